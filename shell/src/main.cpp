@@ -1,0 +1,3 @@
+#include "vantorel_lib/entry.hpp"
+
+int main(int argc, char** argv) { return vantorel_lib::run_main(argc, argv); }
