@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "vantorel_storage/unicode.hpp"
+#include "vantorel_storage/error.hpp"
 
 namespace vantorel_core::error {
 
@@ -148,34 +148,6 @@ std::string CoreError::debug() const {
   return {};
 }
 
-std::string quoted_form(std::string_view bytes) {
-  std::string out = "\"";
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    const std::size_t start = pos;
-    const char32_t cp = vantorel_storage::unicode::decode_at(bytes, pos);
-    const bool invalid = cp == vantorel_storage::unicode::kReplacement &&
-                         bytes.substr(start, pos - start) != "\xEF\xBF\xBD";
-    if (invalid) {
-      out += fmt::format("\\x{:02x}", static_cast<unsigned char>(bytes[start]));
-      continue;
-    }
-    switch (cp) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
-        } else {
-          out.append(bytes.substr(start, pos - start));
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string quoted_form(std::string_view bytes) { return vantorel_storage::error::quoted_form(bytes); }
 
 }  // namespace vantorel_core::error

@@ -2,6 +2,7 @@
 
 #include <pwd.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,15 +53,26 @@ std::optional<std::filesystem::path> user_config_dir() {
 }
 
 void random_bytes(std::span<std::byte> out) {
+  if (try_random_bytes(out)) std::abort();  // no safe fallback for identifiers and tokens
+}
+
+std::error_code try_random_bytes(std::span<std::byte> out) {
   std::size_t filled = 0;
   while (filled < out.size()) {
     const ssize_t got = getrandom(out.data() + filled, out.size() - filled, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      std::abort();  // no safe fallback for identifiers and tokens
+      return std::error_code(errno, std::generic_category());
     }
     filled += static_cast<std::size_t>(got);
   }
+  return {};
+}
+
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
 }
 
 }  // namespace vantorel_core::platform

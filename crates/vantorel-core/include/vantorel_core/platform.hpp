@@ -1,10 +1,12 @@
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 
 // The Linux stand-ins for the operating-system services the core relies on.
 // Everything above this module sees only folders, bytes and texts.
@@ -20,5 +22,18 @@ std::optional<std::filesystem::path> user_config_dir();
 // Fills `out` with random bytes from the operating system (getrandom); never fails
 // short of the kernel refusing, which ends the program rather than returning weak bytes.
 void random_bytes(std::span<std::byte> out);
+// As random_bytes, but reports a refusal of the kernel instead of ending the program
+// (for callers that can fail one operation cleanly, e.g. the bearer token).
+std::error_code try_random_bytes(std::span<std::byte> out);
+
+// Device and inode of a file or folder, following symbolic links: two paths name the
+// same object exactly when their identities are equal (cycle detection in walks).
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+  friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
 
 }  // namespace vantorel_core::platform

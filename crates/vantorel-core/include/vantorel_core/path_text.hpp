@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// Paths turned into text for display, manifests and lists: every ill-formed UTF-8
+// sequence becomes one U+FFFD (maximal-subpart rule), valid text is kept unchanged.
+namespace vantorel_core::path_text {
+
+std::string lossy_utf8(std::string_view bytes);
+inline std::string display(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
+
+}  // namespace vantorel_core::path_text

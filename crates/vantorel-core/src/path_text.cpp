@@ -1,0 +1,60 @@
+#include "vantorel_core/path_text.hpp"
+
+namespace vantorel_core::path_text {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Length of the well-formed sequence starting at text[pos], or the length of its
+// maximal ill-formed subpart as a negative number (at least one byte).
+int sequence_length(std::string_view text, std::size_t pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(pos);
+  if (lead < 0x80) return 1;
+  int length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return -1;
+  }
+  int taken = 1;
+  for (; taken < length; ++taken) {
+    if (pos + taken >= text.size()) return -taken;
+    const unsigned char c = byte(pos + taken);
+    const bool ok = taken == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
+    if (!ok) return -taken;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const int length = sequence_length(bytes, pos);
+    if (length > 0) {
+      out.append(bytes.substr(pos, static_cast<std::size_t>(length)));
+      pos += static_cast<std::size_t>(length);
+    } else {
+      out.append(kReplacement);
+      pos += static_cast<std::size_t>(-length);
+    }
+  }
+  return out;
+}
+
+}  // namespace vantorel_core::path_text
