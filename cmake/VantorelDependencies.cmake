@@ -27,7 +27,10 @@ endif()
 
 # ONNX Runtime comes from the pinned npm package that scripts/setup unpacks.
 set(VANTOREL_ORT_DIR "${CMAKE_SOURCE_DIR}/.deps/onnxruntime" CACHE PATH "ONNX Runtime headers and library")
-if(EXISTS "${VANTOREL_ORT_DIR}/lib/libonnxruntime.so.1" AND NOT TARGET onnxruntime::onnxruntime)
+if(NOT EXISTS "${VANTOREL_ORT_DIR}/lib/libonnxruntime.so.1")
+  message(FATAL_ERROR "ONNX Runtime not found in ${VANTOREL_ORT_DIR}: run scripts/setup first")
+endif()
+if(NOT TARGET onnxruntime::onnxruntime)
   add_library(onnxruntime::onnxruntime SHARED IMPORTED GLOBAL)
   set_target_properties(onnxruntime::onnxruntime PROPERTIES
     IMPORTED_LOCATION "${VANTOREL_ORT_DIR}/lib/libonnxruntime.so.1"
