@@ -1,5 +1,6 @@
 #include "vantorel_lib/entry.hpp"
 
+#include <csignal>
 #include <cstdio>
 
 #include "vantorel_lib/desktop.hpp"
@@ -15,6 +16,8 @@ Mode choose_mode(const std::vector<std::string>& argv) {
 namespace {
 
 int run_headless(std::vector<std::string> args) {
+  // A client that closes its end must not kill the process on the next write.
+  std::signal(SIGPIPE, SIG_IGN);
   const bool colours = logging::colours_from_env();
   logging::install(stderr, logging::filter_from_env(), colours);
   auto outcome = mcp_stdio::serve(std::move(args));

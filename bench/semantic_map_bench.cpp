@@ -1,0 +1,88 @@
+// Semantic-map layout task over clustered 768-dimensional unit vectors: the whole
+// task, and its steps one by one.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "vantorel_search/cluster.hpp"
+#include "vantorel_search/umap.hpp"
+#include "vantorel_search/vector_map.hpp"
+
+namespace {
+
+constexpr std::size_t kDim = 768;
+
+void normalise(std::vector<float>& v) {
+  double sum = 0;
+  for (float x : v) sum += static_cast<double>(x) * x;
+  const auto length = static_cast<float>(std::sqrt(sum));
+  for (float& x : v) x /= length;
+}
+
+// Note centroids of a vault: a few dozen topics, each note a noisy copy of one.
+const std::vector<std::vector<float>>& centroids(std::size_t count) {
+  static std::map<std::size_t, std::vector<std::vector<float>>> cache;
+  auto it = cache.find(count);
+  if (it != cache.end()) return it->second;
+  std::mt19937 random(7);
+  std::normal_distribution<float> normal(0.0f, 1.0f);
+  std::vector<std::vector<float>> topics(40, std::vector<float>(kDim));
+  for (auto& t : topics) {
+    for (float& x : t) x = normal(random);
+    normalise(t);
+  }
+  std::normal_distribution<float> noise(0.0f, 0.03f);
+  std::vector<std::vector<float>> out(count);
+  for (auto& v : out) {
+    v = topics[random() % topics.size()];
+    for (float& x : v) x += noise(random);
+    normalise(v);
+  }
+  return cache.emplace(count, std::move(out)).first->second;
+}
+
+void BM_LayoutTask(benchmark::State& state) {
+  const auto& vectors = centroids(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto map = vantorel_search::layout_vector_map(vectors);
+    benchmark::DoNotOptimize(map.coordinates.data());
+  }
+}
+BENCHMARK(BM_LayoutTask)->Arg(2'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SimilarityEdges(benchmark::State& state) {
+  const auto& vectors = centroids(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(vantorel_search::cluster::similarity_edges(vectors).size());
+}
+BENCHMARK(BM_SimilarityEdges)->Arg(2'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KnnGraph(benchmark::State& state) {
+  const auto& vectors = centroids(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(vantorel_search::umap::knn_graph(vectors).has_value());
+}
+BENCHMARK(BM_KnnGraph)->Arg(2'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GraphLayout(benchmark::State& state) {
+  const auto& vectors = centroids(static_cast<std::size_t>(state.range(0)));
+  const auto graph = vantorel_search::umap::knn_graph(vectors);
+  for (auto _ : state) benchmark::DoNotOptimize(vantorel_search::umap::layout_graph(*graph).has_value());
+}
+BENCHMARK(BM_GraphLayout)->Arg(2'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KMeans(benchmark::State& state) {
+  const auto& vectors = centroids(static_cast<std::size_t>(state.range(0)));
+  const std::size_t k = vantorel_search::cluster::cluster_count(vectors.size());
+  for (auto _ : state) benchmark::DoNotOptimize(vantorel_search::cluster::kmeans_labels(vectors, k).size());
+}
+BENCHMARK(BM_KMeans)->Arg(2'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Pca2d(benchmark::State& state) {
+  const auto& vectors = centroids(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(vantorel_search::umap::pca_2d(vectors).size());
+}
+BENCHMARK(BM_Pca2d)->Arg(2'000)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string_view>
+
+#include "vantorel_core/db.hpp"
+#include "vantorel_core/parser.hpp"
+
+// A note's chunk rows and the embedding queue.
+namespace vantorel_core::indexer {
+
+// The label stored with every queued chunk text.
+inline constexpr std::string_view kEmbeddingModelLabel = "embeddinggemma-300m-q4";
+
+// Retires the note's live chunks, stores a fresh cut of its body as live chunks,
+// queues every chunk text without an embedding entry as 'pending', and deletes the
+// entries of the retired hashes that no live chunk uses any more. `title` is the
+// title derived from the note's path.
+Result<void> index_chunks(db::Connection& conn, std::string_view note_id, std::string_view title,
+                          const parser::ParsedNote& note);
+Result<void> index_chunks(const db::Pool& pool, std::string_view note_id, std::string_view title,
+                          const parser::ParsedNote& note);
+
+// Re-chunks every note when the chunking rules changed: when the stored
+// `chunker_version` differs from the current one, retires all live chunks, deletes
+// all embedding entries and stores the current version, in one transaction under the
+// vault's IndexLock. True when it had to retire the chunks.
+Result<bool> ensure_chunker_version(const db::Pool& pool);
+
+}  // namespace vantorel_core::indexer

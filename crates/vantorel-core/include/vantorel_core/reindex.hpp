@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "vantorel_core/db.hpp"
+#include "vantorel_core/error.hpp"
+#include "vantorel_core/indexer.hpp"
+#include "vantorel_core/indexer_images.hpp"
+#include "vantorel_storage/watcher.hpp"
+
+// Keeping the index in step with the vault between full scans: batches of changed
+// paths, single notes written by the application, and the one-time merge of note rows
+// whose paths differ only in Unicode normalisation. Each operation takes the vault's
+// IndexLock itself (not re-entrant: the caller must not hold it).
+namespace vantorel_core::indexer {
+
+using vantorel_storage::watcher::RenamePair;
+using vantorel_storage::watcher::VaultChanges;
+
+// Applies one batch of changed vault-relative note paths: notes of removed paths are
+// soft-deleted, moves (given as rename pairs, or seen as a removed and an added path
+// with the same content) keep their note id, every added, changed and renamed-to path
+// is indexed, and links are resolved once. `images` may be empty; the map is then built
+// from the vault. Returns the batch as applied: the recognised moves are listed in
+// `renamed` and removed from `inserted` and `deleted`.
+//
+// Paths that could leave the vault (absolute, or with "..", "." or empty segments) are
+// refused: logged and skipped. A path whose indexing fails is logged and skipped; the
+// rest of the batch still runs. Only a failure to take the lock or to resolve links
+// ends the call with an error.
+Result<VaultChanges> reindex_paths(const db::Pool& pool, const std::filesystem::path& vault_root,
+                                   const ImageNameMap& images, const VaultChanges& changes);
+
+// Indexes one note right after the application wrote it and resolves links around it.
+// CoreError::Io when the file does not exist (nothing is written) or when the path is
+// not a plain vault-relative path.
+Result<EntryOutcome> reindex_note(const db::Pool& pool, const std::filesystem::path& vault_root,
+                                  std::string_view rel_path, const ImageNameMap& images);
+
+// Merges live note rows whose paths differ only in Unicode normalisation (the most
+// recently updated row stays) and rewrites every stored note path in NFC. Returns the
+// number of rows merged away.
+Result<std::uint32_t> normalize_note_paths(const db::Pool& pool, const std::filesystem::path& vault_root);
+
+}  // namespace vantorel_core::indexer

@@ -1,0 +1,226 @@
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "vantorel_core/app_meta.hpp"
+#include "vantorel_core/fts.hpp"
+
+namespace vantorel_core::fts {
+
+namespace {
+
+constexpr std::size_t kIdsPerStatement = 900;
+
+// The note's display title for the index: its stored title, else its file name with a
+// final ".md" removed.
+std::string display_title(const std::optional<std::string>& title, std::string_view path) {
+  if (title && !title->empty()) return *title;
+  const auto slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.size() >= 3 && name.ends_with(".md")) name.remove_suffix(3);
+  return std::string(name);
+}
+
+Result<std::string> joined_column(db::Connection& conn, std::string_view sql, std::string_view note_id,
+                                  std::string_view separator) {
+  auto stmt = conn.prepare(sql);
+  if (!stmt) return fail(std::move(stmt).error());
+  stmt->bind_all(note_id);
+  std::string out;
+  bool first = true;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(std::move(row).error());
+    if (!*row) break;
+    if (!first) out.append(separator);
+    out.append(stmt->text_view(0));
+    first = false;
+  }
+  return out;
+}
+
+Result<std::vector<SearchHit>> collect(db::Statement& stmt) {
+  std::vector<SearchHit> hits;
+  for (;;) {
+    auto row = stmt.step();
+    if (!row) return fail(std::move(row).error());
+    if (!*row) break;
+    hits.push_back(SearchHit{stmt.text(0), -stmt.real(1)});
+  }
+  return hits;
+}
+
+}  // namespace
+
+Result<bool> sync_note(db::Connection& conn, std::string_view note_id) {
+  std::optional<std::string> title;
+  std::string path;
+  {
+    auto stmt = conn.prepare("SELECT path, title FROM notes WHERE id = ? AND deleted_at IS NULL");
+    if (!stmt) return fail(std::move(stmt).error());
+    stmt->bind_all(note_id);
+    auto row = stmt->step();
+    if (!row) return fail(std::move(row).error());
+    if (!*row) return false;
+    path = stmt->text(0);
+    title = stmt->opt_text(1);
+  }
+  std::string title_text = display_title(title, path);
+
+  auto body = joined_column(conn,
+                            "SELECT ce.text FROM chunks c JOIN chunk_embeddings ce ON ce.content_hash = c.content_hash "
+                            "WHERE c.note_id = ? AND c.deleted_at IS NULL ORDER BY c.chunk_idx",
+                            note_id, "\n");
+  if (!body) return fail(std::move(body).error());
+  auto tags = joined_column(conn, "SELECT tag FROM tags WHERE note_id = ?", note_id, " ");
+  if (!tags) return fail(std::move(tags).error());
+  {
+    // Aliases follow the title, each after one space.
+    auto stmt = conn.prepare("SELECT alias FROM note_aliases WHERE note_id = ?");
+    if (!stmt) return fail(std::move(stmt).error());
+    stmt->bind_all(note_id);
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return fail(std::move(row).error());
+      if (!*row) break;
+      title_text.push_back(' ');
+      title_text.append(stmt->text_view(0));
+    }
+  }
+
+  if (auto done = upsert(conn, note_id, title_text, *body, *tags); !done) return fail(std::move(done).error());
+  return true;
+}
+
+Result<bool> sync_note(const db::Pool& pool, std::string_view note_id) {
+  return db::with_connection(pool, [&](db::Connection& conn) { return sync_note(conn, note_id); });
+}
+
+Result<void> upsert(db::Connection& conn, std::string_view note_id, std::string_view title, std::string_view body,
+                    std::string_view tags) {
+  // Its own transaction when the caller has none; inside a caller's transaction it is
+  // part of that one (a savepoint would make FTS5 write out its pending terms).
+  std::optional<db::Transaction> tx;
+  if (!conn.in_transaction()) {
+    auto begun = db::Transaction::begin(conn);
+    if (!begun) return fail(std::move(begun).error());
+    tx.emplace(std::move(*begun));
+  }
+  if (auto done = conn.execute("INSERT OR IGNORE INTO notes_fts_map (note_id) VALUES (?)", note_id); !done) return done;
+  std::int64_t rowid = 0;
+  {
+    auto stmt = conn.prepare("SELECT rowid FROM notes_fts_map WHERE note_id = ?");
+    if (!stmt) return fail(std::move(stmt).error());
+    stmt->bind_all(note_id);
+    auto row = stmt->step();
+    if (!row) return fail(std::move(row).error());
+    if (!*row) return fail(CoreError::sql(0, "(code: 0) notes_fts_map has no row for the note"));
+    rowid = stmt->int64(0);
+  }
+  // Removes the previous row under this number and inserts the new one in a single
+  // statement, so that no failure can leave the note without its row.
+  if (auto done = conn.execute("INSERT OR REPLACE INTO notes_fts (rowid, title, body, tags) VALUES (?, ?, ?, ?)", rowid,
+                               preprocess(title), preprocess(body), preprocess(tags));
+      !done) {
+    return done;
+  }
+  if (tx) return tx->commit();
+  return {};
+}
+
+Result<void> upsert(const db::Pool& pool, std::string_view note_id, std::string_view title, std::string_view body,
+                    std::string_view tags) {
+  return db::with_connection(pool, [&](db::Connection& conn) { return upsert(conn, note_id, title, body, tags); });
+}
+
+Result<void> remove(db::Connection& conn, std::string_view note_id) {
+  std::optional<std::int64_t> rowid;
+  {
+    auto stmt = conn.prepare("SELECT rowid FROM notes_fts_map WHERE note_id = ?");
+    if (!stmt) return fail(std::move(stmt).error());
+    stmt->bind_all(note_id);
+    auto row = stmt->step();
+    if (!row) return fail(std::move(row).error());
+    if (*row) rowid = stmt->int64(0);
+  }
+  if (!rowid) return {};
+  return conn.execute("DELETE FROM notes_fts WHERE rowid = ?", *rowid);
+}
+
+Result<void> remove(const db::Pool& pool, std::string_view note_id) {
+  return db::with_connection(pool, [&](db::Connection& conn) { return remove(conn, note_id); });
+}
+
+Result<std::uint32_t> backfill_if_needed(const db::Pool& pool) {
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::uint32_t> {
+    auto flag = db::app_meta::get(conn, db::app_meta::kFtsBackfilled);
+    if (!flag) return fail(std::move(flag).error());
+    if (*flag && **flag == "true") return 0u;
+
+    std::vector<std::string> ids;
+    {
+      auto stmt = conn.prepare("SELECT id FROM notes WHERE deleted_at IS NULL ORDER BY path");
+      if (!stmt) return fail(std::move(stmt).error());
+      for (;;) {
+        auto row = stmt->step();
+        if (!row) return fail(std::move(row).error());
+        if (!*row) break;
+        ids.push_back(stmt->text(0));
+      }
+    }
+    std::uint32_t written = 0;
+    for (const auto& id : ids) {
+      auto done = sync_note(conn, id);
+      if (!done) return fail(std::move(done).error());
+      if (*done) ++written;
+    }
+    if (auto done = db::app_meta::set(conn, db::app_meta::kFtsBackfilled, "true"); !done) {
+      return fail(std::move(done).error());
+    }
+    return written;
+  });
+}
+
+Result<std::vector<SearchHit>> search(const db::Pool& pool, std::string_view search_text, std::uint32_t limit) {
+  const std::string expression = build_match_expression(search_text);
+  if (expression.empty() || limit == 0) return std::vector<SearchHit>{};
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<SearchHit>> {
+    auto stmt = conn.prepare(
+        "SELECT m.note_id AS note_id, bm25(notes_fts, 3.0, 1.0, 2.5) AS raw_score FROM notes_fts f JOIN notes_fts_map m "
+        "ON m.rowid = f.rowid WHERE notes_fts MATCH ? ORDER BY raw_score ASC LIMIT ?");
+    if (!stmt) return fail(std::move(stmt).error());
+    stmt->bind_all(expression, static_cast<std::int64_t>(limit));
+    return collect(*stmt);
+  });
+}
+
+Result<std::vector<SearchHit>> search_within(const db::Pool& pool, std::string_view search_text,
+                                             std::span<const std::string> note_ids, std::uint32_t limit) {
+  const std::string expression = build_match_expression(search_text);
+  if (expression.empty() || note_ids.empty() || limit == 0) return std::vector<SearchHit>{};
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<SearchHit>> {
+    std::vector<SearchHit> all;
+    for (std::size_t start = 0; start < note_ids.size(); start += kIdsPerStatement) {
+      const auto batch = note_ids.subspan(start, std::min(kIdsPerStatement, note_ids.size() - start));
+      std::string sql =
+          "SELECT m.note_id AS note_id, bm25(notes_fts, 3.0, 1.0, 2.5) AS raw_score FROM notes_fts f JOIN notes_fts_map "
+          "m ON m.rowid = f.rowid WHERE notes_fts MATCH ? AND m.note_id IN (";
+      for (std::size_t i = 0; i < batch.size(); ++i) sql.append(i == 0 ? "?" : ",?");
+      sql.append(") ORDER BY raw_score ASC LIMIT ?");
+      auto stmt = conn.prepare(sql);
+      if (!stmt) return fail(std::move(stmt).error());
+      int index = 1;
+      stmt->bind(index++, expression);
+      for (const auto& id : batch) stmt->bind(index++, id);
+      stmt->bind(index, static_cast<std::int64_t>(limit));
+      auto hits = collect(*stmt);
+      if (!hits) return fail(std::move(hits).error());
+      all.insert(all.end(), std::make_move_iterator(hits->begin()), std::make_move_iterator(hits->end()));
+    }
+    std::stable_sort(all.begin(), all.end(), [](const SearchHit& a, const SearchHit& b) { return a.score > b.score; });
+    if (all.size() > limit) all.resize(limit);
+    return all;
+  });
+}
+
+}  // namespace vantorel_core::fts

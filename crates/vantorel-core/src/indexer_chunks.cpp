@@ -1,0 +1,62 @@
+#include "vantorel_core/chunking.hpp"
+#include "vantorel_core/indexer_chunks.hpp"
+
+namespace vantorel_core::indexer {
+
+Result<void> index_chunks(db::Connection& conn, std::string_view note_id, std::string_view title,
+                          const parser::ParsedNote& note) {
+  std::vector<std::string> old_hashes;
+  {
+    auto stmt = conn.prepare("SELECT content_hash FROM chunks WHERE note_id = ? AND deleted_at IS NULL");
+    if (!stmt) return fail(std::move(stmt).error());
+    stmt->bind_all(note_id);
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return fail(std::move(row).error());
+      if (!*row) break;
+      old_hashes.push_back(stmt->text(0));
+    }
+  }
+  if (auto done = conn.execute("UPDATE chunks SET deleted_at = ? WHERE note_id = ? AND deleted_at IS NULL", db::now_ms(),
+                               note_id);
+      !done) {
+    return done;
+  }
+
+  for (const auto& chunk : chunking::chunk_note(note.body, title)) {
+    if (auto done = conn.execute(
+            "INSERT INTO chunks (id, note_id, chunk_idx, chunk_type, content_hash, content_preview, heading_path, "
+            "start_line, end_line, start_byte, end_byte, token_count, deleted_at) VALUES (?, ?, ?, 'Prose', ?, ?, ?, ?, "
+            "?, ?, ?, ?, NULL)",
+            chunk.id, note_id, chunk.chunk_idx, chunk.content_hash, chunk.content_preview, chunk.heading_path,
+            chunk.start_line, chunk.end_line, chunk.start_byte, chunk.end_byte, chunk.token_count);
+        !done) {
+      return done;
+    }
+    if (auto done = conn.execute(
+            "INSERT INTO chunk_embeddings (content_hash, text, title, model_version, status, updated_at) VALUES (?, ?, "
+            "?, ?, 'pending', ?) ON CONFLICT(content_hash) DO NOTHING",
+            chunk.content_hash, chunk.content, title, kEmbeddingModelLabel, db::now_ms());
+        !done) {
+      return done;
+    }
+  }
+
+  for (const auto& hash : old_hashes) {
+    if (auto done = conn.execute(
+            "DELETE FROM chunk_embeddings WHERE content_hash = ?1 AND NOT EXISTS (SELECT 1 FROM chunks c WHERE "
+            "c.content_hash = ?1 AND c.deleted_at IS NULL)",
+            hash);
+        !done) {
+      return done;
+    }
+  }
+  return {};
+}
+
+Result<void> index_chunks(const db::Pool& pool, std::string_view note_id, std::string_view title,
+                          const parser::ParsedNote& note) {
+  return db::with_connection(pool, [&](db::Connection& conn) { return index_chunks(conn, note_id, title, note); });
+}
+
+}  // namespace vantorel_core::indexer

@@ -1,0 +1,209 @@
+#include <limits>
+
+#include "indexer_entry.hpp"
+#include "vantorel_core/ids.hpp"
+#include "vantorel_core/indexer.hpp"
+
+namespace vantorel_core::indexer {
+
+namespace {
+
+std::int64_t to_ms(std::int64_t seconds) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max() / 1000;
+  if (seconds > kMax) return std::numeric_limits<std::int64_t>::max();
+  if (seconds < -kMax) return std::numeric_limits<std::int64_t>::min();
+  return seconds * 1000;
+}
+
+std::int64_t file_time_ms(const ScannedFile& file) {
+  const auto secs = file.mtime_secs > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                        ? std::numeric_limits<std::int64_t>::max()
+                        : static_cast<std::int64_t>(file.mtime_secs);
+  return to_ms(secs);
+}
+
+std::optional<std::string> frontmatter_json(const parser::ParsedNote& note) {
+  try {
+    return note.frontmatter.dump();
+  } catch (const std::exception&) {
+    return std::nullopt;  // not writable as JSON (for example invalid UTF-8 inside)
+  }
+}
+
+std::int64_t updated_ms(const ScannedFile& file, const parser::ParsedNote& note) {
+  const std::int64_t file_ms = file_time_ms(file);
+  if (!note.updated) return file_ms;
+  return std::max(file_ms, to_ms(*note.updated));
+}
+
+// Links, tags, aliases, anchors, chunks and the full-text row of a note whose row was
+// just written.
+using detail::BatchHooks;
+
+void sync_fts_now_or_later(db::Connection& conn, const std::string& id, const BatchHooks* batch) {
+  if (batch && batch->sync_fts_later) {
+    batch->sync_fts_later(id);
+  } else {
+    sync_fts(conn, id);
+  }
+}
+
+Result<void> write_derived_rows(db::Connection& conn, const std::string& id, const std::string& title,
+                                const parser::ParsedNote& note, const BatchHooks* batch) {
+  if (auto done = insert_links_and_tags(conn, id, note); !done) return done;
+  if (auto done = index_chunks(conn, id, title, note); !done) return done;
+  sync_fts_now_or_later(conn, id, batch);
+  return {};
+}
+
+// Opens the note's own transaction (a savepoint when the caller's batch is open).
+Result<db::Transaction> begin_note(db::Connection& conn, const BatchHooks* batch) {
+  if (batch && batch->before_write) {
+    if (auto ready = batch->before_write(); !ready) return fail(std::move(ready).error());
+  }
+  return db::Transaction::begin(conn);
+}
+
+Result<EntryOutcome> index_changed(db::Connection& conn, const ScannedFile& file, const std::string& text,
+                                   const std::string& hash, const std::string& id, const ImageNameMap& images,
+                                   const BatchHooks* batch) {
+  const parser::ParsedNote note = parser::parse(text);
+  const auto cover = resolve_cover(note.cover, file.rel_path, images);
+  const std::string title = derive_title_from_path(file.rel_path);
+
+  auto tx = begin_note(conn, batch);
+  if (!tx) return fail(std::move(tx).error());
+  if (auto done = conn.execute(
+          "UPDATE notes SET path = ?, frontmatter_id = ?, title = ?, content_hash = ?, word_count = ?, updated_at = ?, "
+          "frontmatter_json = ?, excerpt = ?, cover_url = ? WHERE id = ?",
+          file.rel_path, note.frontmatter_id, title, hash, note.word_count, updated_ms(file, note),
+          frontmatter_json(note), note.excerpt, cover, id);
+      !done) {
+    return fail(std::move(done).error());
+  }
+  if (auto done = conn.execute("DELETE FROM links WHERE source_id = ?", id); !done) return fail(std::move(done).error());
+  if (auto done = conn.execute("DELETE FROM tags WHERE note_id = ?", id); !done) return fail(std::move(done).error());
+  if (auto done = write_derived_rows(conn, id, title, note, batch); !done) return fail(std::move(done).error());
+  if (auto done = tx->commit(); !done) return fail(std::move(done).error());
+  return EntryOutcome::updated(id);
+}
+
+Result<EntryOutcome> index_new(db::Connection& conn, const ScannedFile& file, const std::string& text,
+                               const std::string& hash, const ImageNameMap& images, const BatchHooks* batch) {
+  std::string id = ids::new_id();
+  const parser::ParsedNote note = parser::parse(text);
+  const auto cover = resolve_cover(note.cover, file.rel_path, images);
+  const std::string title = derive_title_from_path(file.rel_path);
+  const std::int64_t created = note.created ? to_ms(*note.created) : file_time_ms(file);
+
+  auto tx = begin_note(conn, batch);
+  if (!tx) return fail(std::move(tx).error());
+  if (auto done = conn.execute(
+          "INSERT INTO notes (id, path, frontmatter_id, title, content_hash, word_count, created_at, updated_at, "
+          "frontmatter_json, excerpt, cover_url, deleted_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)",
+          id, file.rel_path, note.frontmatter_id, title, hash, note.word_count, created, updated_ms(file, note),
+          frontmatter_json(note), note.excerpt, cover);
+      !done) {
+    return fail(std::move(done).error());
+  }
+  if (auto done = write_derived_rows(conn, id, title, note, batch); !done) return fail(std::move(done).error());
+  if (auto done = tx->commit(); !done) return fail(std::move(done).error());
+  return EntryOutcome::inserted(std::move(id));
+}
+
+Result<std::int64_t> count_live_chunks(db::Connection& conn, const std::string& id) {
+  auto stmt = conn.prepare("SELECT count(*) FROM chunks WHERE note_id = ? AND deleted_at IS NULL");
+  if (!stmt) return fail(std::move(stmt).error());
+  stmt->bind_all(id);
+  auto row = stmt->step();
+  if (!row) return fail(std::move(row).error());
+  return stmt->int64(0);
+}
+
+// The repairs of a note whose file is unchanged. The transaction is opened only when
+// one of them has something to write, so an unchanged vault is scanned without writes.
+Result<EntryOutcome> repair_unchanged(db::Connection& conn, const ScannedFile& file, const std::string& text,
+                                      const ExistingNote& note_row, const ImageNameMap& images, bool images_changed,
+                                      const BatchHooks* batch) {
+  std::optional<db::Transaction> tx;
+  auto ensure_tx = [&]() -> Result<void> {
+    if (tx) return {};
+    auto begun = begin_note(conn, batch);
+    if (!begun) return fail(std::move(begun).error());
+    tx.emplace(std::move(*begun));
+    return {};
+  };
+  std::optional<parser::ParsedNote> parsed;
+  auto parsed_note = [&]() -> const parser::ParsedNote& {
+    if (!parsed) parsed = parser::parse(text);
+    return *parsed;
+  };
+  const std::string& id = note_row.id;
+  const std::string derived = derive_title_from_path(file.rel_path);
+
+  std::int64_t live = 0;
+  if (note_row.live_chunks) {
+    live = *note_row.live_chunks;
+  } else {
+    auto counted = count_live_chunks(conn, id);
+    if (!counted) return fail(std::move(counted).error());
+    live = *counted;
+  }
+  if (live == 0) {
+    if (auto done = ensure_tx(); !done) return fail(std::move(done).error());
+    if (auto done = index_chunks(conn, id, derived, parsed_note()); !done) return fail(std::move(done).error());
+    sync_fts_now_or_later(conn, id, batch);
+  }
+
+  if (images_changed) {
+    const auto cover = resolve_cover(parsed_note().cover, file.rel_path, images);
+    if (cover != note_row.cover_url) {
+      if (auto done = ensure_tx(); !done) return fail(std::move(done).error());
+      if (auto done = conn.execute("UPDATE notes SET cover_url = ? WHERE id = ?", cover, id); !done) {
+        return fail(std::move(done).error());
+      }
+    }
+  }
+
+  if (!note_row.title || *note_row.title != derived) {
+    if (auto done = ensure_tx(); !done) return fail(std::move(done).error());
+    if (auto done = conn.execute("UPDATE notes SET title = ? WHERE id = ? AND title != ?", derived, id, derived); !done) {
+      return fail(std::move(done).error());
+    }
+  }
+
+  if (tx) {
+    if (auto done = tx->commit(); !done) return fail(std::move(done).error());
+  }
+  return EntryOutcome::unchanged();
+}
+
+}  // namespace
+
+Result<EntryOutcome> detail::reindex_entry(db::Connection& conn, const ScannedFile& file, const ExistingNotes& existing,
+                                           const ImageNameMap& images, bool images_changed,
+                                           const BatchHooks* batch) {
+  auto text = read_note_text(file.abs_path);
+  if (!text) return fail(std::move(text).error());
+  const std::string hash = sha256_hex(*text);
+
+  auto found = existing.find(file.rel_path);
+  if (found == existing.end()) return index_new(conn, file, *text, hash, images, batch);
+  if (found->second.content_hash != hash) {
+    return index_changed(conn, file, *text, hash, found->second.id, images, batch);
+  }
+  return repair_unchanged(conn, file, *text, found->second, images, images_changed, batch);
+}
+
+Result<EntryOutcome> reindex_entry(db::Connection& conn, const ScannedFile& file, const ExistingNotes& existing,
+                                   const ImageNameMap& images, bool images_changed) {
+  return detail::reindex_entry(conn, file, existing, images, images_changed, nullptr);
+}
+
+Result<EntryOutcome> reindex_entry(const db::Pool& pool, const ScannedFile& file, const ExistingNotes& existing,
+                                   const ImageNameMap& images, bool images_changed) {
+  return db::with_connection(
+      pool, [&](db::Connection& conn) { return reindex_entry(conn, file, existing, images, images_changed); });
+}
+
+}  // namespace vantorel_core::indexer

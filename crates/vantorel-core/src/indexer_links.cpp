@@ -1,0 +1,307 @@
+#include <algorithm>
+#include <tuple>
+#include <unordered_map>
+
+#include "vantorel_core/escape_like.hpp"
+#include "vantorel_core/indexer_links.hpp"
+#include "vantorel_storage/unicode.hpp"
+
+namespace vantorel_core::indexer {
+
+namespace {
+
+namespace unicode = vantorel_storage::unicode;
+
+struct UnresolvedLink {
+  std::string source_id;
+  std::string target_text;
+  std::string link_type;
+};
+
+// The path without a final ".md" or ".markdown" (lower case, exact), if it has one.
+std::optional<std::string_view> stem_of(std::string_view path) {
+  if (path.ends_with(".md")) return path.substr(0, path.size() - 3);
+  if (path.ends_with(".markdown")) return path.substr(0, path.size() - 9);
+  return std::nullopt;
+}
+
+std::string_view after_last_slash(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+Result<std::optional<std::string>> first_id(db::Connection& conn, std::string_view sql,
+                                            std::initializer_list<std::string_view> params) {
+  auto stmt = conn.prepare(sql);
+  if (!stmt) return fail(std::move(stmt).error());
+  int index = 0;
+  for (auto p : params) stmt->bind(++index, p);
+  auto row = stmt->step();
+  if (!row) return fail(std::move(row).error());
+  if (!*row) return std::optional<std::string>();
+  return std::optional<std::string>(stmt->text(0));
+}
+
+Result<void> set_target(db::Connection& conn, std::string_view target_id, const UnresolvedLink& link) {
+  return conn.execute("UPDATE links SET target_id = ? WHERE source_id = ? AND target_text = ? AND link_type = ?",
+                      target_id, link.source_id, link.target_text, link.link_type);
+}
+
+Result<std::vector<UnresolvedLink>> read_links(db::Statement& stmt, std::optional<std::string_view> source_id) {
+  std::vector<UnresolvedLink> links;
+  for (;;) {
+    auto row = stmt.step();
+    if (!row) return fail(std::move(row).error());
+    if (!*row) break;
+    if (source_id) {
+      links.push_back(UnresolvedLink{std::string(*source_id), stmt.text(0), stmt.text(1)});
+    } else {
+      links.push_back(UnresolvedLink{stmt.text(0), stmt.text(1), stmt.text(2)});
+    }
+  }
+  return links;
+}
+
+// Resolves each link with the full lookup order and stores the targets found.
+Result<void> resolve_each(db::Connection& conn, const std::vector<UnresolvedLink>& links) {
+  for (const auto& link : links) {
+    auto target = resolve_one_target(conn, link.target_text);
+    if (!target) return fail(std::move(target).error());
+    if (*target) {
+      if (auto done = set_target(conn, **target, link); !done) return done;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> insert_links_and_tags(db::Connection& conn, std::string_view note_id, const parser::ParsedNote& note) {
+  for (const auto& link : note.links) {
+    if (auto done = conn.execute(
+            "INSERT OR IGNORE INTO links (source_id, target_id, target_text, link_type) VALUES (?, NULL, ?, ?)", note_id,
+            link.target_text, link.is_embed ? "embed" : "wikilink");
+        !done) {
+      return done;
+    }
+  }
+  for (const auto& tag : note.tags) {
+    if (auto done = conn.execute("INSERT OR IGNORE INTO tags (note_id, tag) VALUES (?, ?)", note_id, tag); !done) {
+      return done;
+    }
+  }
+  if (auto done = conn.execute("DELETE FROM note_aliases WHERE note_id = ?", note_id); !done) return done;
+  for (const auto& alias : note.aliases) {
+    if (auto done = conn.execute("INSERT OR IGNORE INTO note_aliases (note_id, alias, alias_lc) VALUES (?, ?, ?)",
+                                 note_id, alias, unicode::to_lower(alias));
+        !done) {
+      return done;
+    }
+  }
+  if (auto done = conn.execute("DELETE FROM note_blocks WHERE note_id = ?", note_id); !done) return done;
+  for (const auto& block : note.blocks) {
+    if (auto done = conn.execute("INSERT OR IGNORE INTO note_blocks (note_id, block_id, byte_offset) VALUES (?, ?, ?)",
+                                 note_id, block.block_id, static_cast<std::int64_t>(block.byte_offset));
+        !done) {
+      return done;
+    }
+  }
+  return {};
+}
+
+Result<void> insert_links_and_tags(const db::Pool& pool, std::string_view note_id, const parser::ParsedNote& note) {
+  return db::with_connection(pool, [&](db::Connection& conn) { return insert_links_and_tags(conn, note_id, note); });
+}
+
+std::string_view link_name(std::string_view target_text) {
+  const auto cut = target_text.find_first_of("#^");
+  return unicode::trim(cut == std::string_view::npos ? target_text : target_text.substr(0, cut));
+}
+
+Result<std::optional<std::string>> resolve_one_target(db::Connection& conn, std::string_view target_text) {
+  const std::string_view name = link_name(target_text);
+  if (name.empty()) return std::optional<std::string>();
+
+  auto exact = first_id(conn, "SELECT id FROM notes WHERE path = ? AND deleted_at IS NULL", {name});
+  if (!exact || *exact) return exact;
+
+  auto without_ext = first_id(
+      conn, "SELECT id FROM notes WHERE (path = ? || '.md' OR path = ? || '.markdown') AND deleted_at IS NULL",
+      {name, name});
+  if (!without_ext || *without_ext) return without_ext;
+
+  const std::string escaped = escape_like(name);
+  auto file_name = first_id(conn,
+                            "SELECT id FROM notes WHERE deleted_at IS NULL AND (path LIKE '%/' || ? || '.md' ESCAPE '\\' "
+                            "OR path = ? || '.md' OR path LIKE '%/' || ? || '.markdown' ESCAPE '\\' OR path = ? || "
+                            "'.markdown') ORDER BY length(path), path LIMIT 1",
+                            {escaped, name, escaped, name});
+  if (!file_name || *file_name) return file_name;
+
+  auto fmid = first_id(conn, "SELECT id FROM notes WHERE frontmatter_id = ? AND deleted_at IS NULL", {name});
+  if (!fmid || *fmid) return fmid;
+
+  const std::string lower = unicode::to_lower(name);
+  auto title = first_id(conn, "SELECT id FROM notes WHERE lower(title) = ? AND deleted_at IS NULL ORDER BY id LIMIT 1",
+                        {lower});
+  if (!title || *title) return title;
+
+  return first_id(conn, "SELECT note_id FROM note_aliases WHERE alias_lc = ? LIMIT 1", {lower});
+}
+
+Result<std::optional<std::string>> resolve_one_target(const db::Pool& pool, std::string_view target_text) {
+  return db::with_connection(pool, [&](db::Connection& conn) { return resolve_one_target(conn, target_text); });
+}
+
+Result<void> resolve_link_targets(db::Connection& conn) {
+  std::unordered_map<std::string, std::string> by_path, by_stem, by_fmid, by_title, by_alias;
+  // File name -> (path, id) of the note with the shortest path, then the smallest.
+  std::unordered_map<std::string, std::pair<std::string, std::string>> by_file_name;
+  {
+    auto stmt = conn.prepare("SELECT id, path, frontmatter_id, title FROM notes WHERE deleted_at IS NULL");
+    if (!stmt) return fail(std::move(stmt).error());
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return fail(std::move(row).error());
+      if (!*row) break;
+      std::string id = stmt->text(0);
+      std::string path = stmt->text(1);
+      if (auto stem = stem_of(path)) {
+        by_stem.insert_or_assign(std::string(*stem), id);
+        auto [it, fresh] = by_file_name.try_emplace(std::string(after_last_slash(*stem)), path, id);
+        if (!fresh) {
+          const auto& [best_path, best_id] = it->second;
+          if (std::make_tuple(path.size(), std::string_view(path)) <
+              std::make_tuple(best_path.size(), std::string_view(best_path))) {
+            it->second = {path, id};
+          }
+        }
+      }
+      if (!stmt->is_null(2)) by_fmid.insert_or_assign(stmt->text(2), id);
+      if (auto title = stmt->text_view(3); !title.empty()) by_title.try_emplace(unicode::to_lower(title), id);
+      by_path.emplace(std::move(path), std::move(id));
+    }
+  }
+  {
+    auto stmt = conn.prepare("SELECT note_id, alias_lc FROM note_aliases");
+    if (!stmt) return fail(std::move(stmt).error());
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return fail(std::move(row).error());
+      if (!*row) break;
+      by_alias.try_emplace(stmt->text(1), stmt->text(0));
+    }
+  }
+  std::vector<UnresolvedLink> links;
+  {
+    auto stmt = conn.prepare("SELECT source_id, target_text, link_type FROM links WHERE target_id IS NULL");
+    if (!stmt) return fail(std::move(stmt).error());
+    auto read = read_links(*stmt, std::nullopt);
+    if (!read) return fail(std::move(read).error());
+    links = std::move(*read);
+  }
+
+  auto lookup = [](const auto& table, const std::string& key) -> const std::string* {
+    auto it = table.find(key);
+    return it == table.end() ? nullptr : &it->second;
+  };
+
+  // All updates of one pass commit together: one commit instead of one per link.
+  auto tx = db::Transaction::begin(conn);
+  if (!tx) return fail(std::move(tx).error());
+  for (const auto& link : links) {
+    const std::string name(link_name(link.target_text));
+    if (name.empty()) continue;
+    const std::string* target = lookup(by_path, name);
+    if (!target) target = lookup(by_stem, name);
+    if (!target) {
+      auto it = by_file_name.find(name);
+      if (it != by_file_name.end()) target = &it->second.second;
+    }
+    if (!target) target = lookup(by_fmid, name);
+    if (!target) {
+      const std::string lower = unicode::to_lower(name);
+      target = lookup(by_title, lower);
+      if (!target) target = lookup(by_alias, lower);
+    }
+    if (!target) continue;
+    if (auto done = set_target(conn, *target, link); !done) return done;
+  }
+  return tx->commit();
+}
+
+Result<void> resolve_link_targets(const db::Pool& pool) {
+  return db::with_connection(pool, [&](db::Connection& conn) { return resolve_link_targets(conn); });
+}
+
+Result<void> resolve_link_targets_for_note(db::Connection& conn, std::string_view note_id, std::string_view rel_path) {
+  // 1. The note's own links.
+  {
+    std::vector<UnresolvedLink> own;
+    {
+      auto stmt = conn.prepare("SELECT target_text, link_type FROM links WHERE source_id = ? AND target_id IS NULL");
+      if (!stmt) return fail(std::move(stmt).error());
+      stmt->bind_all(note_id);
+      auto read = read_links(*stmt, note_id);
+      if (!read) return fail(std::move(read).error());
+      own = std::move(*read);
+    }
+    if (auto done = resolve_each(conn, own); !done) return done;
+  }
+
+  // 2. Every name by which other notes may name this one.
+  std::vector<std::string> names{std::string(rel_path)};
+  if (auto stem = stem_of(rel_path)) {
+    names.emplace_back(*stem);
+    names.emplace_back(after_last_slash(*stem));
+  }
+  {
+    auto stmt = conn.prepare("SELECT frontmatter_id, title FROM notes WHERE id = ?");
+    if (!stmt) return fail(std::move(stmt).error());
+    stmt->bind_all(note_id);
+    auto row = stmt->step();
+    if (!row) return fail(std::move(row).error());
+    if (*row) {
+      if (!stmt->is_null(0)) names.push_back(stmt->text(0));
+      if (!stmt->is_null(1) && !stmt->text_view(1).empty()) names.push_back(stmt->text(1));
+    }
+  }
+  {
+    auto stmt = conn.prepare("SELECT alias_lc FROM note_aliases WHERE note_id = ?");
+    if (!stmt) return fail(std::move(stmt).error());
+    stmt->bind_all(note_id);
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return fail(std::move(row).error());
+      if (!*row) break;
+      names.push_back(stmt->text(0));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+
+  // 3-4. Unresolved links anywhere that may name it, each resolved by the full order.
+  for (const auto& name : names) {
+    std::vector<UnresolvedLink> candidates;
+    {
+      auto stmt = conn.prepare(
+          "SELECT source_id, target_text, link_type FROM links WHERE target_id IS NULL AND (target_text = ? COLLATE "
+          "NOCASE OR target_text LIKE ? || '#%' ESCAPE '\\' OR target_text LIKE ? || '^%' ESCAPE '\\')");
+      if (!stmt) return fail(std::move(stmt).error());
+      const std::string escaped = escape_like(name);
+      stmt->bind_all(name, escaped, escaped);
+      auto read = read_links(*stmt, std::nullopt);
+      if (!read) return fail(std::move(read).error());
+      candidates = std::move(*read);
+    }
+    if (auto done = resolve_each(conn, candidates); !done) return done;
+  }
+  return {};
+}
+
+Result<void> resolve_link_targets_for_note(const db::Pool& pool, std::string_view note_id, std::string_view rel_path) {
+  return db::with_connection(pool,
+                             [&](db::Connection& conn) { return resolve_link_targets_for_note(conn, note_id, rel_path); });
+}
+
+}  // namespace vantorel_core::indexer

@@ -1,0 +1,279 @@
+#include <sys/stat.h>
+
+#include <chrono>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "indexer_entry.hpp"
+#include "indexer_walk.hpp"
+#include "vantorel_core/app_meta.hpp"
+#include "vantorel_core/index_lock.hpp"
+#include "vantorel_core/indexer.hpp"
+#include "vantorel_core/path_text.hpp"
+#include "vantorel_storage/path.hpp"
+
+namespace vantorel_core::indexer {
+
+namespace {
+
+using vantorel_storage::StorageError;
+
+bool is_note_file(std::string_view name) {
+  const std::string_view ext = walk::extension_of(name);
+  auto iequals = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      char c = a[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != b[i]) return false;
+    }
+    return true;
+  };
+  return iequals(ext, "md") || iequals(ext, "markdown");
+}
+
+std::uint64_t mtime_secs_of(const struct stat& st) {
+  return st.st_mtim.tv_sec > 0 ? static_cast<std::uint64_t>(st.st_mtim.tv_sec) : 0;
+}
+
+// What one walk of the vault found.
+struct VaultListing {
+  std::vector<ScannedFile> notes;
+  // Files that cannot be indexed under a path of their own: the number of notes listed
+  // before each (its place in walk order) and its report text.
+  std::vector<std::pair<std::size_t, std::string>> refused;
+  ImageNameMap images;
+};
+
+// One pass over the vault for both the note files and the image names. Two files whose
+// names differ only in Unicode normalisation, or a name that is not UTF-8, would share
+// (or lose) a stored path: the first keeps the path, the others are refused.
+Result<VaultListing> list_vault(const std::filesystem::path& vault_root) {
+  VaultListing listing;
+  std::unordered_map<std::string, std::filesystem::path> owners;
+  std::optional<StorageError> failure;
+  auto walk_error = walk::walk_files(vault_root, walk::OnError::Stop, [&](const walk::Entry& entry) {
+    if (failure) return;
+    const bool note = is_note_file(entry.name);
+    const bool image = !note && has_image_extension(entry.name);
+    if (!note && !image) return;
+    struct stat st {};
+    if (lstat(entry.abs_path.c_str(), &st) != 0) {
+      if (note) failure = StorageError::io(entry.abs_path, std::error_code(errno, std::system_category()));
+      return;  // an image whose metadata cannot be read is left out of the map
+    }
+    auto rel = vantorel_storage::path::rel_to_posix_checked(entry.rel_path);
+    if (image) {
+      walk::add_image(listing.images, rel);
+      return;
+    }
+    if (!rel) {
+      const std::string shown = path_text::display(entry.rel_path);
+      spdlog::warn("full scan skipped a note whose name is not valid UTF-8: {}",
+                   vantorel_storage::error::quoted_path(entry.abs_path));
+      listing.refused.emplace_back(listing.notes.size(),
+                                   fmt::format("reindex {}: {}", shown, StorageError::invalid_utf8(entry.abs_path).message()));
+      return;
+    }
+    auto [owner, fresh] = owners.try_emplace(*rel, entry.abs_path);
+    if (!fresh) {
+      spdlog::warn("full scan skipped {}: its normalised path {} belongs to {}",
+                   vantorel_storage::error::quoted_path(entry.abs_path), *rel,
+                   vantorel_storage::error::quoted_path(owner->second));
+      listing.refused.emplace_back(listing.notes.size(), fmt::format("reindex {}: path already taken by {}", *rel,
+                                                                     vantorel_storage::error::quoted_path(owner->second)));
+      return;
+    }
+    listing.notes.push_back(ScannedFile{std::move(*rel), entry.abs_path, static_cast<std::uint64_t>(st.st_size),
+                                        mtime_secs_of(st)});
+  });
+  if (!failure && walk_error) failure = std::move(walk_error);
+  if (failure) return fail(CoreError::invalid_vault("scan failed: " + failure->message()));
+  return listing;
+}
+
+Result<ExistingNotes> read_live_notes(db::Connection& conn) {
+  ExistingNotes notes;
+  {
+    auto stmt = conn.prepare("SELECT id, path, content_hash, cover_url, title FROM notes WHERE deleted_at IS NULL");
+    if (!stmt) return fail(std::move(stmt).error());
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return fail(std::move(row).error());
+      if (!*row) break;
+      notes.insert_or_assign(stmt->text(1), ExistingNote{0, stmt->text(0), stmt->text(2), stmt->opt_text(3),
+                                                         stmt->opt_text(4)});
+    }
+  }
+  std::unordered_map<std::string, std::int64_t> counts;
+  {
+    auto stmt =
+        conn.prepare("SELECT note_id, count(*) FROM chunks WHERE deleted_at IS NULL GROUP BY note_id");
+    if (!stmt) return fail(std::move(stmt).error());
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return fail(std::move(row).error());
+      if (!*row) break;
+      counts.emplace(stmt->text(0), stmt->int64(1));
+    }
+  }
+  for (auto& [path, note] : notes) {
+    auto it = counts.find(note.id);
+    note.live_chunks = it == counts.end() ? 0 : it->second;
+  }
+  return notes;
+}
+
+// Groups the notes' own transactions (savepoints, so each note still commits or fails
+// as a whole) into one database transaction per batch: one commit per batch instead of
+// one per note. A batch is opened only when a note has something to write. The
+// full-text rows of the batch's notes are written last, just before the commit, so
+// that FTS5 builds one index segment per batch.
+class WriteBatch {
+ public:
+  explicit WriteBatch(db::Connection& conn) : conn_(conn) {}
+
+  Result<void> open() {
+    if (tx_) return {};
+    auto begun = db::Transaction::begin(conn_);
+    if (!begun) return fail(std::move(begun).error());
+    tx_.emplace(std::move(*begun));
+    started_ = std::chrono::steady_clock::now();
+    notes_ = 0;
+    return {};
+  }
+
+  void sync_fts_later(const std::string& note_id) { fts_ops_.emplace_back(note_id, true); }
+  void delete_fts_later(const std::string& note_id) { fts_ops_.emplace_back(note_id, false); }
+
+  // After each note: commits once the batch is large or old enough. Fails when the
+  // database dropped the batch on its own (for example a full disk), since the notes
+  // written into it are lost.
+  Result<void> note_done() {
+    if (!tx_) return {};
+    if (!conn_.in_transaction()) {
+      tx_.reset();
+      fts_ops_.clear();
+      return fail(CoreError::sql(0, "(code: 0) the scan's transaction was rolled back by the database"));
+    }
+    if (++notes_ >= kMaxNotes || std::chrono::steady_clock::now() - started_ >= kMaxAge) return commit();
+    return {};
+  }
+
+  Result<void> commit() {
+    if (!tx_) return {};
+    for (const auto& [note_id, sync] : fts_ops_) {
+      if (sync) {
+        sync_fts(conn_, note_id);
+      } else {
+        delete_fts(conn_, note_id);
+      }
+    }
+    fts_ops_.clear();
+    auto done = tx_->commit();
+    tx_.reset();
+    return done;
+  }
+
+ private:
+  static constexpr int kMaxNotes = 500;
+  static constexpr auto kMaxAge = std::chrono::milliseconds(250);
+
+  db::Connection& conn_;
+  std::optional<db::Transaction> tx_;
+  std::vector<std::pair<std::string, bool>> fts_ops_;  // note id, sync (true) or delete
+  std::chrono::steady_clock::time_point started_;
+  int notes_ = 0;
+};
+
+// Soft-deletes a note whose file is gone, with its outgoing links, tags and live
+// chunks; the batch removes its full-text row.
+Result<void> retire_note(db::Connection& conn, WriteBatch& batch, const std::string& id, std::int64_t now) {
+  auto tx = db::Transaction::begin(conn);
+  if (!tx) return fail(std::move(tx).error());
+  if (auto done = conn.execute("UPDATE notes SET deleted_at = ? WHERE id = ? AND deleted_at IS NULL", now, id); !done) {
+    return done;
+  }
+  if (auto done = conn.execute("DELETE FROM links WHERE source_id = ?", id); !done) return done;
+  if (auto done = conn.execute("DELETE FROM tags WHERE note_id = ?", id); !done) return done;
+  if (auto done = conn.execute("UPDATE chunks SET deleted_at = ? WHERE note_id = ? AND deleted_at IS NULL", now, id);
+      !done) {
+    return done;
+  }
+  if (auto done = tx->commit(); !done) return done;
+  batch.delete_fts_later(id);
+  return {};
+}
+
+}  // namespace
+
+Result<ScanReport> full_scan(const db::Pool& pool, const std::filesystem::path& vault_root) {
+  auto lock = IndexLock::acquire(vault_root);
+  if (!lock) return fail(std::move(lock).error());
+
+  auto listing = list_vault(vault_root);
+  if (!listing) return fail(std::move(listing).error());
+  const std::string fingerprint = image_basenames_fingerprint(listing->images);
+
+  auto lease = pool.acquire();
+  if (!lease) return fail(std::move(lease).error());
+  db::Connection& conn = **lease;
+
+  auto stored_fp = db::app_meta::get(conn, db::app_meta::kImageBasenamesFp);
+  if (!stored_fp) return fail(std::move(stored_fp).error());
+  const bool images_changed = !*stored_fp || **stored_fp != fingerprint;
+
+  auto existing = read_live_notes(conn);
+  if (!existing) return fail(std::move(existing).error());
+
+  ScanReport report;
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(listing->notes.size());
+  auto refused = listing->refused.begin();
+  auto report_refused_before = [&](std::size_t index) {
+    for (; refused != listing->refused.end() && refused->first <= index; ++refused) {
+      report.errors.push_back(std::move(refused->second));
+    }
+  };
+  WriteBatch batch(conn);
+  const detail::BatchHooks hooks{[&batch] { return batch.open(); },
+                                 [&batch](const std::string& id) { batch.sync_fts_later(id); }};
+  for (std::size_t i = 0; i < listing->notes.size(); ++i) {
+    report_refused_before(i);
+    const ScannedFile& file = listing->notes[i];
+    seen.insert(file.rel_path);
+    auto outcome = detail::reindex_entry(conn, file, *existing, listing->images, images_changed, &hooks);
+    if (auto done = batch.note_done(); !done) return fail(std::move(done).error());
+    if (!outcome) {
+      report.errors.push_back(fmt::format("reindex {}: {}", file.rel_path, outcome.error().message()));
+      continue;
+    }
+    switch (outcome->kind) {
+      case EntryOutcome::Kind::Inserted: ++report.inserted; break;
+      case EntryOutcome::Kind::Updated: ++report.updated; break;
+      case EntryOutcome::Kind::Unchanged: ++report.unchanged; break;
+    }
+  }
+  report_refused_before(listing->notes.size());
+
+  const std::int64_t now = db::now_ms();
+  for (const auto& [path, note] : *existing) {
+    if (seen.contains(path)) continue;
+    if (auto done = batch.open(); !done) return fail(std::move(done).error());
+    if (auto done = retire_note(conn, batch, note.id, now); !done) return fail(std::move(done).error());
+    if (auto done = batch.note_done(); !done) return fail(std::move(done).error());
+    ++report.deleted;
+  }
+  if (auto done = batch.commit(); !done) return fail(std::move(done).error());
+
+  if (auto done = resolve_link_targets(conn); !done) return fail(std::move(done).error());
+  if (auto done = db::app_meta::set(conn, db::app_meta::kImageBasenamesFp, fingerprint); !done) {
+    return fail(std::move(done).error());
+  }
+  return report;
+}
+
+}  // namespace vantorel_core::indexer

@@ -1,0 +1,78 @@
+#include "indexer_walk.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "vantorel_storage/unicode.hpp"
+
+namespace vantorel_core::indexer::walk {
+
+namespace {
+
+using vantorel_storage::StorageError;
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+std::error_code errno_code(int err) { return std::error_code(err, std::system_category()); }
+
+bool hidden_folder(std::string_view name, Hidden rule) {
+  if (name.empty() || name.front() != '.') return false;
+  return rule == Hidden::AnyDotFolder || vantorel_storage::unicode::is_valid_utf8(name);
+}
+
+// Returns an error only under OnError::Stop.
+std::optional<StorageError> walk_dir(const std::filesystem::path& dir, const std::filesystem::path& rel, int depth,
+                                     OnError policy, const std::function<void(const Entry&)>& on_file, Hidden hidden) {
+  std::unique_ptr<DIR, DirCloser> handle(opendir(dir.c_str()));
+  if (!handle) {
+    if (policy == OnError::Skip) return std::nullopt;
+    return StorageError::io(dir, errno_code(errno));
+  }
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(handle.get());
+    if (entry == nullptr) {
+      if (errno != 0 && policy == OnError::Stop) return StorageError::io(dir, errno_code(errno));
+      return std::nullopt;
+    }
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    std::filesystem::path abs = dir / name;
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st {};
+      if (lstat(abs.c_str(), &st) != 0) {
+        if (policy == OnError::Skip) continue;
+        return StorageError::io(abs, errno_code(errno));
+      }
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
+    }
+    if (type == DT_DIR) {
+      if (hidden_folder(name, hidden)) continue;
+      if (auto error = walk_dir(abs, rel / name, depth + 1, policy, on_file, hidden)) return error;
+    } else if (type == DT_REG) {
+      const std::filesystem::path rel_path = rel / name;
+      on_file(Entry{abs, rel_path, name, depth + 1});
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<StorageError> walk_files(const std::filesystem::path& root, OnError policy,
+                                       const std::function<void(const Entry&)>& on_file, Hidden hidden) {
+  return walk_dir(root, std::filesystem::path(), 0, policy, on_file, hidden);
+}
+
+std::string_view extension_of(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return name.substr(dot + 1);
+}
+
+}  // namespace vantorel_core::indexer::walk

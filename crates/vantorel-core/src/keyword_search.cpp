@@ -1,0 +1,148 @@
+#include <algorithm>
+#include <unordered_map>
+#include <cstdint>
+
+#include "query_support.hpp"
+#include "vantorel_core/escape_like.hpp"
+#include "vantorel_core/keyword.hpp"
+#include "vantorel_storage/unicode.hpp"
+
+namespace vantorel_core::keyword {
+
+namespace qs = query_support;
+namespace unicode = vantorel_storage::unicode;
+
+namespace {
+
+std::vector<std::string> split_words(std::string_view query) {
+  std::vector<std::string> words;
+  std::size_t pos = 0;
+  std::size_t word_start = 0;
+  while (pos < query.size()) {
+    const std::size_t at = pos;
+    const char32_t cp = unicode::decode_at(query, pos);
+    if (unicode::is_white_space(cp)) {
+      if (at > word_start) words.emplace_back(query.substr(word_start, at - word_start));
+      word_start = pos;
+    }
+  }
+  if (query.size() > word_start) words.emplace_back(query.substr(word_start));
+  return words;
+}
+
+std::string like_pattern(std::string_view form) { return "%" + escape_like(form) + "%"; }
+
+// The stored title, or the file name with a trailing lower-case ".md" removed.
+std::string hit_title(const std::optional<std::string>& title, std::string_view path) {
+  if (title && !title->empty()) return *title;
+  const auto slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.ends_with(".md")) name.remove_suffix(3);
+  return std::string(name);
+}
+
+struct Candidate {
+  KeywordHit hit;
+  std::int64_t updated_at = 0;
+  std::size_t last_word = SIZE_MAX;  // the last word counted in matched_terms
+};
+
+// The snippet query chain on one connection; any failing query counts as no row.
+std::string snippet_on(db::Connection& conn, std::string_view note_id, std::span<const std::string> words) {
+  for (const auto& word : words) {
+    for (const auto& form : norm_forms(word)) {
+      std::optional<std::string> text;
+      const std::string pattern = like_pattern(form);
+      auto done = qs::query_rows(
+          conn,
+          "SELECT ce.text FROM chunks c JOIN chunk_embeddings ce ON ce.content_hash = c.content_hash WHERE c.note_id = "
+          "? AND c.deleted_at IS NULL AND ce.text LIKE ? ESCAPE '\\' LIMIT 1",
+          [&](db::Statement& stmt) { stmt.bind_all(note_id, pattern); },
+          [&](const db::Statement& stmt) {
+            if (!text) text = stmt.text(0);
+          });
+      if (done && text) return excerpt(*text, form);
+    }
+  }
+  std::string preview;
+  auto done = qs::query_rows(
+      conn, "SELECT content_preview FROM chunks WHERE note_id = ? AND deleted_at IS NULL ORDER BY chunk_idx LIMIT 1",
+      [&](db::Statement& stmt) { stmt.bind_all(note_id); },
+      [&](const db::Statement& stmt) { preview = stmt.text(0); });
+  if (!done) return {};
+  return preview;
+}
+
+}  // namespace
+
+Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(const db::Pool& pool, std::string_view query,
+                                                                        std::size_t max_hits) {
+  using Hits = std::vector<std::pair<KeywordHit, std::int64_t>>;
+  const auto words = split_words(query);
+  if (words.empty()) return Hits{};
+
+  // One statement per word form finds the matching live notes together with the
+  // columns of their hits, so no second fetch by id is needed. EXISTS stops at the
+  // first matching chunk of a note instead of joining every chunk and de-duplicating.
+  std::vector<Candidate> candidates;
+  std::unordered_map<std::string, std::size_t> candidate_of;
+  auto matched = db::with_connection(pool, [&](db::Connection& conn) -> Result<void> {
+    for (std::size_t w = 0; w < words.size(); ++w) {
+      for (const auto& form : norm_forms(words[w])) {
+        const std::string pattern = like_pattern(form);
+        auto done = qs::query_rows(
+            conn,
+            "SELECT n.id, n.path, n.title, n.updated_at FROM notes n WHERE n.deleted_at IS NULL AND (n.title LIKE ?1 "
+            "ESCAPE '\\' OR n.path LIKE ?1 ESCAPE '\\' OR EXISTS (SELECT 1 FROM chunks c JOIN chunk_embeddings ce ON "
+            "ce.content_hash = c.content_hash WHERE c.note_id = n.id AND c.deleted_at IS NULL AND ce.text LIKE ?1 "
+            "ESCAPE '\\'))",
+            [&](db::Statement& stmt) { stmt.bind_all(pattern); },
+            [&](const db::Statement& stmt) {
+              auto [it, inserted] = candidate_of.try_emplace(stmt.text(0), candidates.size());
+              if (inserted) {
+                Candidate c;
+                c.hit.id = it->first;
+                c.hit.path = stmt.text(1);
+                c.hit.title = hit_title(stmt.opt_text(2), c.hit.path);
+                c.updated_at = stmt.opt_int64(3).value_or(0);
+                candidates.push_back(std::move(c));
+              }
+              // A note found through several forms of one word counts once for it.
+              Candidate& c = candidates[it->second];
+              if (c.last_word != w) {
+                c.last_word = w;
+                ++c.hit.matched_terms;
+              }
+            });
+        if (!done) return done;
+      }
+    }
+    return {};
+  });
+  if (!matched) return fail(std::move(matched).error());
+
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.hit.matched_terms != b.hit.matched_terms) return a.hit.matched_terms > b.hit.matched_terms;
+    return a.updated_at > b.updated_at;
+  });
+  if (candidates.size() > max_hits) candidates.resize(max_hits);
+
+  // Snippets only for the hits that are returned: they do not take part in the order.
+  Hits hits;
+  hits.reserve(candidates.size());
+  auto lease = pool.acquire();
+  for (auto& c : candidates) {
+    if (lease) c.hit.snippet = snippet_on(**lease, c.hit.id, words);
+    hits.emplace_back(std::move(c.hit), c.updated_at);
+  }
+  return hits;
+}
+
+std::string note_snippet(const db::Pool& pool, std::string_view note_id, std::span<const std::string> words) {
+  auto lease = pool.acquire();
+  if (!lease) return {};
+  return snippet_on(**lease, note_id, words);
+}
+
+}  // namespace vantorel_core::keyword
+

@@ -1,0 +1,188 @@
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "query_support.hpp"
+#include "vantorel_core/notes.hpp"
+
+namespace vantorel_core::notes {
+
+namespace qs = query_support;
+
+namespace {
+
+constexpr std::string_view kRowQuery =
+    "SELECT n.id, n.path, n.title, n.excerpt, n.created_at, n.updated_at, n.word_count, n.cover_url, n.starred "
+    "FROM notes n WHERE n.deleted_at IS NULL";
+
+std::string_view order_clause(SortOrder order) {
+  switch (order) {
+    case SortOrder::UpdatedDesc:
+      return "n.updated_at DESC, n.path ASC";
+    case SortOrder::CreatedDesc:
+      return "n.created_at DESC, n.path ASC";
+    case SortOrder::TitleAsc:
+      return "n.title COLLATE NOCASE ASC, n.path ASC";
+    case SortOrder::WordCountDesc:
+      return "n.word_count DESC, n.path ASC";
+  }
+  return "n.updated_at DESC, n.path ASC";
+}
+
+// Reads columns id, path, title, excerpt, created_at, updated_at, word_count,
+// cover_url and, when has_starred, starred.
+NoteRow read_row(const db::Statement& stmt, bool has_starred) {
+  NoteRow row;
+  row.id = stmt.text(0);
+  row.path = stmt.text(1);
+  row.title = stmt.text(2);
+  row.excerpt = stmt.text(3);
+  row.created_at = stmt.opt_int64(4).value_or(0);
+  row.updated_at = stmt.opt_int64(5).value_or(0);
+  row.word_count = static_cast<std::int32_t>(stmt.opt_int64(6).value_or(0));
+  row.cover_url = stmt.opt_text(7);
+  if (has_starred) row.starred = stmt.opt_int64(8).value_or(0) != 0;
+  return row;
+}
+
+std::vector<std::string> ids_of(const std::vector<NoteRow>& rows) {
+  std::vector<std::string> ids;
+  ids.reserve(rows.size());
+  for (const auto& row : rows) ids.push_back(row.id);
+  return qs::unique_in_order(ids);
+}
+
+// Tags per note id, each list ascending.
+Result<std::unordered_map<std::string, std::vector<std::string>>> tags_of(db::Connection& conn,
+                                                                          std::span<const std::string> ids) {
+  std::unordered_map<std::string, std::vector<std::string>> tags;
+  auto done = qs::for_each_id_batch(ids, [&](std::span<const std::string> batch) {
+    const std::string sql =
+        "SELECT note_id, tag FROM tags WHERE note_id IN (" + qs::placeholders(batch.size()) + ") ORDER BY note_id, tag";
+    return qs::query_rows(
+        conn, sql, [&](db::Statement& stmt) { qs::bind_ids(stmt, batch); },
+        [&](const db::Statement& stmt) { tags[stmt.text(0)].push_back(stmt.text(1)); });
+  });
+  if (!done) return fail(std::move(done).error());
+  return tags;
+}
+
+Result<std::vector<NoteRow>> hydrate_on(db::Connection& conn, std::vector<NoteRow> rows) {
+  if (rows.empty()) return rows;
+  const auto ids = ids_of(rows);
+  auto tags = tags_of(conn, ids);
+  if (!tags) return fail(std::move(tags).error());
+
+  std::unordered_map<std::string, std::int64_t> backlinks;
+  auto counted = qs::for_each_id_batch(ids, [&](std::span<const std::string> batch) {
+    const std::string sql = "SELECT target_id, COUNT(*) FROM links WHERE target_id IN (" +
+                            qs::placeholders(batch.size()) + ") AND target_id IS NOT NULL GROUP BY target_id";
+    return qs::query_rows(
+        conn, sql, [&](db::Statement& stmt) { qs::bind_ids(stmt, batch); },
+        [&](const db::Statement& stmt) { backlinks[stmt.text(0)] = stmt.int64(1); });
+  });
+  if (!counted) return fail(std::move(counted).error());
+
+  for (auto& row : rows) {
+    if (auto it = tags->find(row.id); it != tags->end()) row.tags = it->second;
+    if (auto it = backlinks.find(row.id); it != backlinks.end()) {
+      row.backlink_count = static_cast<std::int32_t>(it->second);
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
+Result<std::optional<NotePath>> path_of(const db::Pool& pool, std::string_view note_id) {
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::optional<NotePath>> {
+    std::optional<NotePath> found;
+    auto done = qs::query_rows(
+        conn, "SELECT id, path FROM notes WHERE id = ? AND deleted_at IS NULL",
+        [&](db::Statement& stmt) { stmt.bind_all(note_id); },
+        [&](const db::Statement& stmt) {
+          if (!found) found = NotePath{stmt.text(0), stmt.text(1)};
+        });
+    if (!done) return fail(std::move(done).error());
+    return found;
+  });
+}
+
+Result<std::vector<NoteRow>> list(const db::Pool& pool, SortOrder order, std::int64_t limit, std::int64_t offset) {
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<NoteRow>> {
+    const std::string sql = std::string(kRowQuery) + " ORDER BY " + std::string(order_clause(order)) + " LIMIT ? OFFSET ?";
+    std::vector<NoteRow> rows;
+    auto done = qs::query_rows(
+        conn, sql, [&](db::Statement& stmt) { stmt.bind_all(limit >= 1 ? limit : std::int64_t{-1}, offset); },
+        [&](const db::Statement& stmt) { rows.push_back(read_row(stmt, true)); });
+    if (!done) return fail(std::move(done).error());
+    return hydrate_on(conn, std::move(rows));
+  });
+}
+
+Result<std::vector<NoteRow>> rows_by_ids(const db::Pool& pool, std::span<const std::string> note_ids) {
+  if (note_ids.empty()) return std::vector<NoteRow>{};
+  const auto ids = qs::unique_in_order(note_ids);
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<NoteRow>> {
+    std::vector<NoteRow> rows;
+    auto done = qs::for_each_id_batch(ids, [&](std::span<const std::string> batch) {
+      const std::string sql = std::string(kRowQuery) + " AND n.id IN (" + qs::placeholders(batch.size()) + ")";
+      return qs::query_rows(
+          conn, sql, [&](db::Statement& stmt) { qs::bind_ids(stmt, batch); },
+          [&](const db::Statement& stmt) { rows.push_back(read_row(stmt, true)); });
+    });
+    if (!done) return fail(std::move(done).error());
+    return hydrate_on(conn, std::move(rows));
+  });
+}
+
+Result<std::vector<NoteRow>> hydrate(const db::Pool& pool, std::vector<NoteRow> rows) {
+  if (rows.empty()) return rows;
+  return db::with_connection(pool, [&](db::Connection& conn) { return hydrate_on(conn, std::move(rows)); });
+}
+
+Result<std::vector<NoteRow>> backlinks_of(const db::Pool& pool, std::string_view note_id) {
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<NoteRow>> {
+    std::vector<std::string> sources;
+    auto found = qs::query_rows(
+        conn,
+        "SELECT DISTINCT l.source_id FROM links l JOIN notes n ON n.id = l.source_id WHERE l.target_id = ? AND "
+        "n.deleted_at IS NULL ORDER BY n.updated_at DESC",
+        [&](db::Statement& stmt) { stmt.bind_all(note_id); },
+        [&](const db::Statement& stmt) { sources.push_back(stmt.text(0)); });
+    if (!found) return fail(std::move(found).error());
+    if (sources.empty()) return std::vector<NoteRow>{};
+
+    // Each row with its raw updated_at, so that rows read in several batches can be
+    // merged into one order (NULL last, as the database sorts it).
+    std::vector<std::pair<std::optional<std::int64_t>, NoteRow>> read;
+    std::size_t batches = 0;
+    auto done = qs::for_each_id_batch(sources, [&](std::span<const std::string> batch) {
+      ++batches;
+      const std::string sql =
+          "SELECT n.id, n.path, n.title, n.excerpt, n.created_at, n.updated_at, n.word_count, n.cover_url FROM notes n "
+          "WHERE n.id IN (" +
+          qs::placeholders(batch.size()) + ") AND n.deleted_at IS NULL ORDER BY n.updated_at DESC";
+      return qs::query_rows(
+          conn, sql, [&](db::Statement& stmt) { qs::bind_ids(stmt, batch); },
+          [&](const db::Statement& stmt) { read.emplace_back(stmt.opt_int64(5), read_row(stmt, false)); });
+    });
+    if (!done) return fail(std::move(done).error());
+    if (batches > 1) {
+      std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    }
+
+    std::vector<NoteRow> rows;
+    rows.reserve(read.size());
+    for (auto& entry : read) rows.push_back(std::move(entry.second));
+    const auto ids = ids_of(rows);
+    auto tags = tags_of(conn, ids);
+    if (!tags) return fail(std::move(tags).error());
+    for (auto& row : rows) {
+      if (auto it = tags->find(row.id); it != tags->end()) row.tags = it->second;
+    }
+    return rows;
+  });
+}
+
+}  // namespace vantorel_core::notes

@@ -1,0 +1,250 @@
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "index_rows_fixture.hpp"
+#include "vantorel_core/fts.hpp"
+#include "vantorel_core/notes.hpp"
+
+namespace vantorel_core {
+namespace {
+
+using notes::NoteRow;
+using notes::SortOrder;
+
+class NotesTest : public testing::IndexRowsTest {
+ protected:
+  static std::vector<std::string> paths(const std::vector<NoteRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& row : rows) out.push_back(row.path);
+    return out;
+  }
+};
+
+TEST_F(NotesTest, ListOrdersBreakTiesByPathAndSkipTrashedNotes) {
+  add_note({.id = "A", .path = "b.md", .title = "apple", .updated_at = 5, .created_at = 1, .word_count = 7});
+  add_note({.id = "B", .path = "a.md", .title = "Banana", .updated_at = 5, .created_at = 3, .word_count = 7});
+  add_note({.id = "C", .path = "c.md", .title = "apple", .updated_at = 9, .created_at = 2, .word_count = 100});
+  add_note({.id = "D", .path = "d.md", .title = std::nullopt, .updated_at = std::nullopt, .created_at = std::nullopt,
+            .word_count = std::nullopt});
+  add_note({.id = "T", .path = "t.md", .updated_at = 99, .deleted_at = 50});
+
+  struct Case {
+    SortOrder order;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      // NULL sorts last in descending order, first in ascending order.
+      {SortOrder::UpdatedDesc, {"c.md", "a.md", "b.md", "d.md"}},
+      {SortOrder::CreatedDesc, {"a.md", "c.md", "b.md", "d.md"}},
+      {SortOrder::TitleAsc, {"d.md", "b.md", "c.md", "a.md"}},
+      {SortOrder::WordCountDesc, {"c.md", "a.md", "b.md", "d.md"}},
+  };
+  for (const auto& c : cases) {
+    auto rows = notes::list(pool(), c.order, 0, 0);
+    ASSERT_TRUE(rows) << rows.error().message();
+    EXPECT_EQ(paths(*rows), c.expected) << static_cast<int>(c.order);
+  }
+
+  auto page = notes::list(pool(), SortOrder::UpdatedDesc, 2, 1);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(paths(*page), (std::vector<std::string>{"a.md", "b.md"}));
+  auto negative = notes::list(pool(), SortOrder::UpdatedDesc, -5, 3);
+  ASSERT_TRUE(negative);
+  EXPECT_EQ(paths(*negative), (std::vector<std::string>{"d.md"}));
+}
+
+TEST_F(NotesTest, RowsReadNullColumnsAsDefaultsAndCarryTagsBacklinksAndStar) {
+  add_note({.id = "N",
+            .path = "n.md",
+            .title = std::nullopt,
+            .updated_at = std::nullopt,
+            .created_at = std::nullopt,
+            .word_count = std::nullopt,
+            .excerpt = std::nullopt});
+  add_note({.id = "S",
+            .path = "s.md",
+            .title = "Star",
+            .updated_at = 20,
+            .created_at = 10,
+            .word_count = (std::int64_t{1} << 32) + 5,  // truncated to 32 bits
+            .cover_url = "img/c.png",
+            .starred = 1});
+  add_tag("S", "b");
+  add_tag("S", "a");
+  add_link("N", "S", "Star");
+
+  auto rows = notes::rows_by_ids(pool(), std::vector<std::string>{"N", "S"});
+  ASSERT_TRUE(rows) << rows.error().message();
+  ASSERT_EQ(rows->size(), 2u);
+  std::sort(rows->begin(), rows->end(), [](const NoteRow& a, const NoteRow& b) { return a.id < b.id; });
+  EXPECT_EQ((*rows)[0], (NoteRow{"N", "n.md", "", "", {}, 0, 0, 0, 0, std::nullopt, false}));
+  EXPECT_EQ((*rows)[1], (NoteRow{"S", "s.md", "Star", "excerpt", {"a", "b"}, 20, 10, 5, 1, "img/c.png", true}));
+}
+
+TEST_F(NotesTest, RowsByIdsSkipsTrashedUnknownAndRepeatedIds) {
+  add_note("A", "a.md");
+  add_note({.id = "T", .path = "t.md", .deleted_at = 5});
+
+  auto none = notes::rows_by_ids(pool(), {});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+
+  auto rows = notes::rows_by_ids(pool(), std::vector<std::string>{"A", "T", "missing", "A"});
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(paths(*rows), (std::vector<std::string>{"a.md"}));
+
+  auto path = notes::path_of(pool(), "A");
+  ASSERT_TRUE(path);
+  EXPECT_EQ(*path, (notes::NotePath{"A", "a.md"}));
+  auto trashed = notes::path_of(pool(), "T");
+  ASSERT_TRUE(trashed);
+  EXPECT_FALSE(trashed->has_value());
+}
+
+// More ids than one statement may bind: every note still comes back, complete.
+TEST_F(NotesTest, LargeIdListsAreSentInSeveralStatements) {
+  constexpr int kNotes = 2000;
+  std::vector<std::string> ids;
+  for (int i = 0; i < kNotes; ++i) {
+    const std::string id = "N" + std::to_string(i);
+    add_note({.id = id, .path = id + ".md", .updated_at = i});
+    add_tag(id, "t" + std::to_string(i));
+    add_link(id, "N0", "N0-" + id);
+    add_link("N0", id, id);  // every note has one backlink; N0 has kNotes + 1
+    ids.push_back(id);
+  }
+
+  auto rows = notes::rows_by_ids(pool(), ids);
+  ASSERT_TRUE(rows) << rows.error().message();
+  ASSERT_EQ(rows->size(), static_cast<std::size_t>(kNotes));
+  for (const auto& row : *rows) {
+    ASSERT_EQ(row.tags, std::vector<std::string>{"t" + row.id.substr(1)});
+    ASSERT_EQ(row.backlink_count, row.id == "N0" ? kNotes + 1 : 1) << row.id;
+  }
+
+  auto backlinks = notes::backlinks_of(pool(), "N0");
+  ASSERT_TRUE(backlinks) << backlinks.error().message();
+  ASSERT_EQ(backlinks->size(), static_cast<std::size_t>(kNotes));
+  EXPECT_TRUE(std::is_sorted(backlinks->begin(), backlinks->end(),
+                             [](const NoteRow& a, const NoteRow& b) { return a.updated_at > b.updated_at; }));
+}
+
+TEST_F(NotesTest, BacklinksCountEveryResolvedLinkRowButListEachLinkingNoteOnce) {
+  add_note({.id = "T", .path = "target.md", .updated_at = 1});
+  add_note({.id = "A", .path = "a.md", .updated_at = 30, .starred = 1});
+  add_note({.id = "B", .path = "b.md", .updated_at = 20});
+  add_note({.id = "C", .path = "c.md", .updated_at = 10});
+  add_note({.id = "X", .path = "x.md", .updated_at = 40, .deleted_at = 41});
+  add_link("A", "T", "target");
+  add_link("A", "T", "Target");  // a second link text from the same note
+  add_link("B", "T", "target", "embed");
+  add_link("C", "T", "target");
+  add_link("X", "T", "target");  // from a trashed note: counted, but not listed
+  add_link("C", std::nullopt, "nowhere");
+  add_tag("B", "z");
+  add_tag("B", "m");
+
+  auto rows = notes::rows_by_ids(pool(), std::vector<std::string>{"T"});
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ(rows->front().backlink_count, 5);
+
+  auto backlinks = notes::backlinks_of(pool(), "T");
+  ASSERT_TRUE(backlinks) << backlinks.error().message();
+  EXPECT_EQ(paths(*backlinks), (std::vector<std::string>{"a.md", "b.md", "c.md"}));
+  EXPECT_EQ((*backlinks)[1].tags, (std::vector<std::string>{"m", "z"}));
+  for (const auto& row : *backlinks) {
+    EXPECT_EQ(row.backlink_count, 0);
+    EXPECT_FALSE(row.starred);
+  }
+
+  auto nobody = notes::backlinks_of(pool(), "A");
+  ASSERT_TRUE(nobody);
+  EXPECT_TRUE(nobody->empty());
+}
+
+TEST_F(NotesTest, CountsPathsAndTags) {
+  add_note({.id = "1", .path = "z.md", .title = "Zed"});
+  add_note({.id = "2", .path = "a/b.md", .title = "B"});
+  add_note({.id = "3", .path = "m.md", .title = "M"});
+  add_note({.id = "4", .path = "gone.md", .deleted_at = 1});
+  for (const char* id : {"1", "2", "3", "4"}) add_tag(id, "a");
+  add_tag("1", "B");
+  add_tag("2", "b");
+  add_tag("4", "only-trashed");
+
+  auto count = notes::count_live(pool());
+  ASSERT_TRUE(count);
+  EXPECT_EQ(*count, 3);
+
+  auto all = notes::all_paths(pool());
+  ASSERT_TRUE(all);
+  EXPECT_EQ(*all, (std::vector<notes::PathEntry>{{"2", "a/b.md", "B"}, {"3", "m.md", "M"}, {"1", "z.md", "Zed"}}));
+
+  auto tags = notes::tag_counts(pool());
+  ASSERT_TRUE(tags);
+  EXPECT_EQ(*tags, (std::vector<notes::TagCount>{{"a", 3}, {"B", 1}, {"b", 1}}));
+}
+
+TEST_F(NotesTest, PurgeRemovesTheNotesRowsAndUnresolvesOtherNotesLinksToIt) {
+  add_note({.id = "P", .path = "purged.md", .deleted_at = 5});
+  add_note("K", "keeper.md");
+  add_link("P", "K", "keeper");
+  add_link("P", std::nullopt, "nowhere");
+  add_link("K", "P", "purged");
+  add_link("K", "P", "purged", "embed");
+  add_tag("P", "t");
+  add_tag("K", "t");
+  add_chunk("c1", "P", 0, "h1");
+  add_chunk("c2", "P", 1, "h2", std::nullopt, std::nullopt, 4);  // retired
+  add_chunk("c3", "K", 0, "h1");
+  add_embedding("h1", "shared text", std::nullopt);
+  run("INSERT INTO note_history (note_id, saved_at, content) VALUES ('P', 1, 'old'), ('K', 1, 'old')");
+  ASSERT_TRUE(fts::upsert(pool(), "P", "purged", "body", ""));
+  ASSERT_TRUE(fts::upsert(pool(), "K", "keeper", "body", ""));
+
+  auto purged = notes::purge_satellite(pool(), "P");
+  ASSERT_TRUE(purged) << purged.error().message();
+
+  EXPECT_EQ(rows("SELECT source_id, target_id, target_text, link_type FROM links ORDER BY link_type"),
+            (std::vector<std::vector<std::string>>{{"K", "NULL", "purged", "embed"}, {"K", "NULL", "purged", "wikilink"}}));
+  EXPECT_EQ(scalar("SELECT group_concat(note_id) FROM tags"), "K");
+  EXPECT_EQ(scalar("SELECT group_concat(id) FROM chunks"), "c3");
+  EXPECT_EQ(scalar("SELECT group_concat(note_id) FROM note_history"), "K");
+  EXPECT_EQ(scalar("SELECT group_concat(note_id) FROM notes_fts_map"), "K");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM notes_fts"), "1");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM chunk_embeddings"), "1");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM notes"), "2");  // the row itself is the caller's
+  exec("DELETE FROM notes WHERE id = 'P' AND deleted_at IS NOT NULL");
+}
+
+TEST_F(NotesTest, PurgeAllTrashedTouchesOnlyTrashedNotes) {
+  add_note({.id = "P1", .path = "p1.md", .deleted_at = 5});
+  add_note({.id = "P2", .path = "p2.md", .deleted_at = 6});
+  add_note("K", "keeper.md");
+  add_link("P1", "K", "keeper");
+  add_link("K", "P2", "p2");
+  add_link("K", "K", "self");
+  add_tag("P1", "t");
+  add_tag("K", "t");
+  add_chunk("c1", "P2", 0, "h1");
+  add_chunk("c2", "K", 0, "h2");
+  run("INSERT INTO note_history (note_id, saved_at, content) VALUES ('P1', 1, 'old'), ('K', 1, 'old')");
+  for (const char* id : {"P1", "P2", "K"}) ASSERT_TRUE(fts::upsert(pool(), id, id, "body", ""));
+
+  auto purged = notes::purge_satellite_trashed(pool());
+  ASSERT_TRUE(purged) << purged.error().message();
+
+  EXPECT_EQ(rows("SELECT source_id, target_id, target_text FROM links ORDER BY target_text"),
+            (std::vector<std::vector<std::string>>{{"K", "NULL", "p2"}, {"K", "K", "self"}}));
+  EXPECT_EQ(scalar("SELECT group_concat(note_id) FROM tags"), "K");
+  EXPECT_EQ(scalar("SELECT group_concat(id) FROM chunks"), "c2");
+  EXPECT_EQ(scalar("SELECT group_concat(note_id) FROM note_history"), "K");
+  EXPECT_EQ(scalar("SELECT group_concat(note_id) FROM notes_fts_map"), "K");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM notes_fts"), "1");
+  exec("DELETE FROM notes WHERE deleted_at IS NOT NULL");
+}
+
+}  // namespace
+}  // namespace vantorel_core

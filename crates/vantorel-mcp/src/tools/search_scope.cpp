@@ -1,0 +1,104 @@
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "tools/listing_dates.hpp"
+#include "tools/search.hpp"
+#include "tools/search_rows.hpp"
+#include "vantorel_core/escape_like.hpp"
+#include "vantorel_storage/unicode.hpp"
+
+namespace vantorel_mcp::server {
+
+namespace {
+
+namespace unicode = vantorel_storage::unicode;
+
+std::string_view strip_leading(std::string_view text, char c) {
+  while (!text.empty() && text.front() == c) text.remove_prefix(1);
+  return text;
+}
+
+std::string_view strip_trailing(std::string_view text, char c) {
+  while (!text.empty() && text.back() == c) text.remove_suffix(1);
+  return text;
+}
+
+// "/Projects/" and "Projects" name the same folder.
+std::string normalise_folder(std::string_view text) {
+  const std::string nfc = unicode::to_nfc(strip_leading(unicode::trim(text), '/'));
+  return std::string(strip_trailing(strip_leading(nfc, '/'), '/'));
+}
+
+// A trailing "/" stays part of the prefix.
+std::string normalise_prefix(std::string_view text) {
+  const std::string nfc = unicode::to_nfc(strip_leading(unicode::trim(text), '/'));
+  return std::string(unicode::trim(nfc));
+}
+
+std::string normalise_tag(std::string_view text) { return std::string(strip_leading(unicode::trim(text), '#')); }
+
+using Param = std::variant<std::string, std::int64_t>;
+
+}  // namespace
+
+McpResult<std::optional<std::vector<std::string>>> scope_note_ids(const VaultMcpState& state, const SearchArgs& args) {
+  const std::string folder = args.folder ? normalise_folder(*args.folder) : std::string();
+  const std::string prefix = args.path_prefix ? normalise_prefix(*args.path_prefix) : std::string();
+  const std::string tag = args.tag ? normalise_tag(*args.tag) : std::string();
+  const auto updated_since = args.updated_since ? since_bound_ms(*args.updated_since) : std::nullopt;
+  const auto updated_until = args.updated_until ? until_bound_ms(*args.updated_until) : std::nullopt;
+  const auto created_since = args.created_since ? since_bound_ms(*args.created_since) : std::nullopt;
+  const auto created_until = args.created_until ? until_bound_ms(*args.created_until) : std::nullopt;
+  const bool starred = args.starred_only.value_or(false);
+
+  std::string sql = "SELECT n.id FROM notes n WHERE n.deleted_at IS NULL";
+  std::vector<Param> params;
+  if (!folder.empty()) {
+    sql += " AND n.path LIKE ? ESCAPE '\\'";
+    params.emplace_back(vantorel_core::escape_like(folder) + "/%");
+  }
+  if (!prefix.empty()) {
+    sql += " AND n.path LIKE ? ESCAPE '\\'";
+    params.emplace_back(vantorel_core::escape_like(prefix) + "%");
+  }
+  if (!tag.empty()) {
+    sql += " AND n.id IN (SELECT note_id FROM tags WHERE tag = ?)";
+    params.emplace_back(tag);
+  }
+  const auto add_bound = [&](const std::optional<std::int64_t>& value, const char* clause) {
+    if (!value) return;
+    sql += clause;
+    params.emplace_back(*value);
+  };
+  add_bound(updated_since, " AND n.updated_at >= ?");
+  add_bound(updated_until, " AND n.updated_at <= ?");
+  add_bound(created_since, " AND n.created_at >= ?");
+  add_bound(created_until, " AND n.created_at <= ?");
+  const auto add_count = [&](const std::optional<std::int32_t>& value, const char* clause) {
+    if (!value) return;
+    sql += clause;
+    params.emplace_back(static_cast<std::int64_t>(*value));
+  };
+  add_count(args.min_words, " AND n.word_count >= ?");
+  add_count(args.max_words, " AND n.word_count <= ?");
+  add_count(args.min_links, " AND (SELECT COUNT(*) FROM links l WHERE l.target_id = n.id) >= ?");
+  if (starred) sql += " AND n.starred = 1";
+
+  if (params.empty() && !starred) return std::optional<std::vector<std::string>>();
+
+  std::vector<std::string> ids;
+  auto done = rows::each_row(
+      state.pool, sql,
+      [&](vantorel_core::db::Statement& statement) {
+        int index = 0;
+        for (const auto& param : params) std::visit([&](const auto& value) { statement.bind(++index, value); }, param);
+      },
+      [&](vantorel_core::db::Statement& row) { ids.push_back(row.text(0)); });
+  if (!done) return mcp_fail(rows::db_failure(done.error()));
+  return std::optional<std::vector<std::string>>(std::move(ids));
+}
+
+}  // namespace vantorel_mcp::server

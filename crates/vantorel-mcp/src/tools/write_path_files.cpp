@@ -1,0 +1,233 @@
+#include "tools/write_path_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "vantorel_core/ids.hpp"
+
+namespace vantorel_mcp::server::files {
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantorel_storage::Expected;
+using vantorel_storage::unexpected;
+
+constexpr int kMaxLinks = 40;
+
+std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now and reports a failure: close can be the first to see a failed write.
+  std::error_code close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? std::error_code() : last_error();
+  }
+
+ private:
+  int fd_;
+};
+
+int open_retrying(const char* path, int flags, mode_t mode) {
+  for (;;) {
+    const int fd = ::open(path, flags, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+std::error_code write_all(int fd, std::string_view bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::error_code sync(int fd) {
+  int result = 0;
+  do {
+    result = ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? std::error_code() : last_error();
+}
+
+// Makes a finished rename durable; a failure here changes nothing about the result.
+void sync_folder(const fs::path& folder) {
+  const int fd = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+fs::path folder_of(const fs::path& target) {
+  fs::path parent = target.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+// Writes, flushes and closes; the caller removes the file on failure.
+std::error_code fill(Descriptor& fd, std::string_view bytes) {
+  if (auto error = write_all(fd.get(), bytes)) return error;
+  if (auto error = sync(fd.get())) return error;
+  return fd.close();
+}
+
+}  // namespace
+
+std::string os_error_text(std::error_code code) { return fmt::format("{} (os error {})", code.message(), code.value()); }
+
+Expected<fs::path, std::error_code> real_location(const fs::path& absolute) {
+  std::deque<fs::path> pending(absolute.begin(), absolute.end());
+  fs::path resolved = "/";
+  int links = 0;
+  while (!pending.empty()) {
+    const fs::path part = std::move(pending.front());
+    pending.pop_front();
+    if (part.empty() || part == "." || part == "/") continue;
+    if (part == "..") {
+      resolved = resolved.parent_path();
+      continue;
+    }
+    fs::path candidate = resolved / part;
+    std::error_code ec;
+    const auto status = fs::symlink_status(candidate, ec);
+    if (ec || !fs::exists(status) || !fs::is_symlink(status)) {
+      // Missing entries stay as written: nothing below them can be a link either.
+      resolved = std::move(candidate);
+      continue;
+    }
+    if (++links > kMaxLinks) return unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+    const fs::path target = fs::read_symlink(candidate, ec);
+    if (ec) return unexpected(ec);
+    if (target.is_absolute()) resolved = "/";
+    const std::vector<fs::path> parts(target.begin(), target.end());
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) pending.push_front(*it);
+  }
+  return resolved;
+}
+
+bool is_within(const fs::path& root, const fs::path& path) {
+  auto root_it = root.begin();
+  auto path_it = path.begin();
+  for (; root_it != root.end(); ++root_it, ++path_it) {
+    if (root_it->empty()) continue;  // a trailing separator of the root
+    if (path_it == path.end() || *root_it != *path_it) return false;
+  }
+  return true;
+}
+
+Expected<std::string, std::error_code> read_bytes(const fs::path& path) {
+  const int raw = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+  if (raw < 0) return unexpected(last_error());
+  Descriptor fd(raw);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return unexpected(last_error());
+  if (S_ISDIR(info.st_mode)) return unexpected(std::make_error_code(std::errc::is_a_directory));
+  if (!S_ISREG(info.st_mode)) return unexpected(std::make_error_code(std::errc::invalid_argument));
+  std::string out;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return unexpected(last_error());
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+std::error_code replace_file(const fs::path& target, std::string_view bytes) {
+  struct stat existing {};
+  bool keep_mode = false;
+  if (::stat(target.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+    if (!S_ISREG(existing.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+    keep_mode = true;
+  } else if (errno != ENOENT) {
+    return last_error();
+  }
+
+  // Hidden and not ".md": neither the indexer nor a watcher takes it for a note. The
+  // target's name is left out so that a long name cannot make this one too long.
+  const fs::path temp = folder_of(target) / ("." + vantorel_core::ids::new_id() + ".tmp");
+  const int raw = open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (raw < 0) return last_error();
+  Descriptor fd(raw);
+  const auto abandon = [&](std::error_code error) {
+    ::unlink(temp.c_str());
+    return error;
+  };
+  if (keep_mode && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) return abandon(last_error());
+  if (auto error = fill(fd, bytes)) return abandon(error);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(last_error());
+  sync_folder(folder_of(target));
+  return {};
+}
+
+std::error_code create_new_file(const fs::path& target, std::string_view bytes) {
+  const int raw = open_retrying(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (raw < 0) return last_error();
+  Descriptor fd(raw);
+  if (auto error = fill(fd, bytes)) {
+    // We created it a moment ago: removing it loses nothing but our own partial write.
+    ::unlink(target.c_str());
+    return error;
+  }
+  sync_folder(folder_of(target));
+  return {};
+}
+
+std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    sync_folder(folder_of(to));
+    return {};
+  }
+  if (errno != EINVAL && errno != ENOSYS) return last_error();
+  // The file system cannot refuse the replacement itself. A hard link can for files;
+  // for folders only a check right before the rename is left.
+  struct stat info {};
+  if (::lstat(from.c_str(), &info) != 0) return last_error();
+  if (!S_ISDIR(info.st_mode)) {
+    if (::link(from.c_str(), to.c_str()) != 0) return last_error();
+    if (::unlink(from.c_str()) != 0) {
+      const auto error = last_error();
+      ::unlink(to.c_str());
+      return error;
+    }
+    return {};
+  }
+  if (::lstat(to.c_str(), &info) == 0) return std::make_error_code(std::errc::file_exists);
+  if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+  return {};
+}
+
+std::error_code rename_replace(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+  sync_folder(folder_of(to));
+  return {};
+}
+
+}  // namespace vantorel_mcp::server::files

@@ -1,0 +1,116 @@
+#include <fmt/format.h>
+
+#include "tools/write_path.hpp"
+#include "vantorel_core/escape_like.hpp"
+#include "vantorel_core/lock.hpp"
+#include "vantorel_core/sqlite.hpp"
+
+namespace vantorel_mcp::server {
+
+namespace {
+
+namespace db = vantorel_core::db;
+using vantorel_core::Result;
+using vantorel_core::fail;
+
+Result<std::optional<std::string>> live_note_id(const db::Pool& pool, const std::string& rel) {
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::optional<std::string>> {
+    auto statement = conn.prepare("SELECT id FROM notes WHERE path = ? AND deleted_at IS NULL");
+    if (!statement) return fail(std::move(statement).error());
+    statement->bind(1, rel);
+    auto row = statement->step();
+    if (!row) return fail(std::move(row).error());
+    if (!*row) return std::optional<std::string>();
+    return std::optional<std::string>(statement->text(0));
+  });
+}
+
+// The lock checks for one vault-relative path; messages quote the argument as sent.
+McpResult<void> check_unlocked(const VaultMcpState& state, const std::string& rel, std::string_view path_arg) {
+  auto under = vantorel_core::lock::is_path_under_locked_folder(state.pool, rel);
+  if (!under) return mcp_fail(McpError::internal_error("lock check: " + under.error().message()));
+  if (*under) {
+    return mcp_fail(McpError::invalid_params(
+        fmt::format("locked: '{}' is under a locked folder (this note is not accessible from MCP)", path_arg)));
+  }
+  auto id = live_note_id(state.pool, rel);
+  if (!id) return mcp_fail(McpError::internal_error("db: " + db_error_text(id.error())));
+  if (!*id) return {};
+  auto locked = vantorel_core::lock::is_note_locked(state.pool, **id);
+  if (!locked) return mcp_fail(McpError::internal_error("lock check: " + locked.error().message()));
+  if (*locked) {
+    return mcp_fail(McpError::invalid_params(
+        fmt::format("locked: '{}' is locked (this note is not accessible from MCP)", path_arg)));
+  }
+  return {};
+}
+
+// Paths of live notes with their own lock below the folder. LIKE ignores ASCII case,
+// so the prefix is compared again byte for byte.
+Result<std::int64_t> count_locked_notes_below(const db::Pool& pool, const std::string& folder) {
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
+    auto statement =
+        conn.prepare("SELECT path FROM notes WHERE locked = 1 AND deleted_at IS NULL AND path LIKE ? ESCAPE '\\'");
+    if (!statement) return fail(std::move(statement).error());
+    statement->bind(1, vantorel_core::escape_like(folder) + "/%");
+    const std::string prefix = folder + "/";
+    std::int64_t count = 0;
+    for (;;) {
+      auto row = statement->step();
+      if (!row) return fail(std::move(row).error());
+      if (!*row) return count;
+      if (statement->text_view(0).starts_with(prefix)) ++count;
+    }
+  });
+}
+
+Result<std::vector<std::string>> locked_folders(const db::Pool& pool) {
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<std::string>> {
+    auto statement = conn.prepare("SELECT path FROM folder_locks ORDER BY path");
+    if (!statement) return fail(std::move(statement).error());
+    std::vector<std::string> out;
+    for (;;) {
+      auto row = statement->step();
+      if (!row) return fail(std::move(row).error());
+      if (!*row) return out;
+      out.push_back(statement->text(0));
+    }
+  });
+}
+
+}  // namespace
+
+McpResult<void> ensure_path_unlocked(const VaultMcpState& state, std::string_view path_arg) {
+  const std::string rel = lookup_form(path_arg);
+  if (auto checked = check_unlocked(state, rel, path_arg); !checked) return checked;
+  // A symbolic link may lead to a locked note or into a locked folder: the note that a
+  // file operation really reaches is checked too. A path that cannot be placed in the
+  // vault is refused later by the operation itself.
+  if (auto location = locate_in_vault(state.vault_root, path_arg)) {
+    if (!location->real_rel.empty() && location->real_rel != rel) {
+      return check_unlocked(state, location->real_rel, path_arg);
+    }
+  }
+  return {};
+}
+
+McpResult<void> ensure_folder_tree_unlocked(const VaultMcpState& state, std::string_view folder) {
+  auto folders = locked_folders(state.pool);
+  if (!folders) return mcp_fail(McpError::internal_error("lock list: " + folders.error().message()));
+  const std::string prefix = std::string(folder) + "/";
+  for (const auto& locked : *folders) {
+    if (locked == folder || locked.starts_with(prefix)) {
+      return mcp_fail(McpError::invalid_params(
+          fmt::format("locked: '{}' contains a locked folder (not accessible from MCP)", folder)));
+    }
+  }
+  auto count = count_locked_notes_below(state.pool, std::string(folder));
+  if (!count) return mcp_fail(McpError::internal_error("db: " + db_error_text(count.error())));
+  if (*count > 0) {
+    return mcp_fail(McpError::invalid_params(
+        fmt::format("locked: '{}' contains locked notes (not accessible from MCP)", folder)));
+  }
+  return {};
+}
+
+}  // namespace vantorel_mcp::server

@@ -1,0 +1,75 @@
+#include <mutex>
+#include <vector>
+
+#include "tools/write_path.hpp"
+#include "vantorel_core/embed_index_chunks.hpp"
+#include "vantorel_core/index_lock.hpp"
+#include "vantorel_core/reindex.hpp"
+#include "vantorel_core/sqlite.hpp"
+
+namespace vantorel_mcp::server {
+
+namespace {
+
+namespace db = vantorel_core::db;
+namespace embed_index = vantorel_core::embed_index;
+using vantorel_core::Result;
+using vantorel_core::fail;
+
+// Bounds the time one write holds the index lock: at most 256 chunks.
+constexpr int kMaxPasses = 16;
+constexpr std::int64_t kChunksPerPass = 16;
+
+Result<std::vector<embed_index::PendingChunk>> pending_chunks(const db::Pool& pool) {
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<embed_index::PendingChunk>> {
+    auto statement = conn.prepare(
+        "SELECT content_hash, text, title FROM chunk_embeddings\n"
+        "         WHERE status = 'pending' LIMIT ?");
+    if (!statement) return fail(std::move(statement).error());
+    statement->bind(1, kChunksPerPass);
+    std::vector<embed_index::PendingChunk> out;
+    for (;;) {
+      auto row = statement->step();
+      if (!row) return fail(std::move(row).error());
+      if (!*row) return out;
+      out.push_back({statement->text(0), statement->text(1), statement->text(2)});
+    }
+  });
+}
+
+// One model call at a time in the process; inference runs on this thread.
+embed_index::BatchVectors embed_batch(VaultMcpState::LockedEmbedder& model,
+                                      std::span<const embed_index::PendingChunk> chunks) {
+  std::vector<std::string> texts;
+  texts.reserve(chunks.size());
+  for (const auto& chunk : chunks) texts.push_back(embed_index::chunk_embedding_text(chunk));
+  std::lock_guard guard(model.mutex);
+  auto vectors = model.embedder.embed_raw(texts);
+  if (!vectors) return vantorel_storage::unexpected(embed_index::BatchFailure{"embed: " + vectors.error().message()});
+  return std::move(*vectors);
+}
+
+}  // namespace
+
+McpResult<void> sync_after_write(const VaultMcpState& state, const VaultChanges& batch) {
+  auto applied = vantorel_core::indexer::reindex_paths(state.pool, state.vault_root, {}, batch);
+  if (!applied) return mcp_fail(McpError::internal_error("reindex: " + applied.error().message()));
+  if (!state.embedder) return {};
+
+  auto lock = vantorel_core::IndexLock::acquire(state.vault_root);
+  if (!lock) return mcp_fail(McpError::internal_error("index lock: " + lock.error().message()));
+  VaultMcpState::LockedEmbedder& model = *state.embedder;
+  const embed_index::EmbedBatch embed = [&model](std::span<const embed_index::PendingChunk> chunks) {
+    return embed_batch(model, chunks);
+  };
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    auto chunks = pending_chunks(state.pool);
+    if (!chunks) return mcp_fail(McpError::internal_error("db: " + chunks.error().message()));
+    if (chunks->empty()) break;
+    const auto outcome = embed_index::embed_chunks(state.pool, *chunks, embed);
+    if (outcome.ok == 0 && outcome.failed == 0) break;
+  }
+  return {};
+}
+
+}  // namespace vantorel_mcp::server

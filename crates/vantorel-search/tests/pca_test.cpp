@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "synthetic_vectors.hpp"
+#include "vantorel_search/umap.hpp"
+
+using vantorel_search::umap::pca_2d;
+using vantorel_search::umap::principal_axis;
+
+namespace {
+
+double dot(const std::vector<double>& a, const std::vector<double>& b) {
+  double s = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
+  return s;
+}
+
+std::vector<std::vector<double>> random_rows(std::size_t n, std::size_t dim, unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> normal;
+  std::vector<std::vector<double>> rows(n, std::vector<double>(dim));
+  for (auto& row : rows) {
+    for (double& x : row) x = normal(random);
+  }
+  return rows;
+}
+
+}  // namespace
+
+TEST(PrincipalAxis, ZeroRowsGiveTheUnitStartVector) {
+  const std::vector<std::vector<double>> rows(5, std::vector<double>(10, 0.0));
+  const std::vector<double> axis = principal_axis(rows, 10);
+  // 1, 2, …, 7, 1, 2, 3 has squared length 140 + 14 = 154.
+  const std::vector<double> start = {1, 2, 3, 4, 5, 6, 7, 1, 2, 3};
+  ASSERT_EQ(axis.size(), 10u);
+  for (std::size_t j = 0; j < 10; ++j) EXPECT_DOUBLE_EQ(axis[j], start[j] / std::sqrt(154.0));
+}
+
+TEST(PrincipalAxis, FindsTheStretchedDirectionAndAnOrthogonalSecond) {
+  // Rows spread 10× more along e = (0, 0.6, 0, 0.8, 0, …) than along anything else.
+  auto rows = random_rows(200, 12, 3);
+  std::mt19937 random(4);
+  std::normal_distribution<double> wide(0.0, 10.0);
+  for (auto& row : rows) {
+    const double t = wide(random);
+    row[1] += 0.6 * t;
+    row[3] += 0.8 * t;
+  }
+  const auto first = principal_axis(rows, 12);
+  const auto second = principal_axis(rows, 12, std::span<const double>(first));
+  EXPECT_NEAR(dot(first, first), 1.0, 1e-12);
+  EXPECT_NEAR(dot(second, second), 1.0, 1e-12);
+  EXPECT_NEAR(std::abs(first[1] * 0.6 + first[3] * 0.8), 1.0, 1e-3);
+  EXPECT_NEAR(dot(first, second), 0.0, 1e-12);
+}
+
+TEST(Pca2d, ProjectsOntoTheLineThePointsLieOn) {
+  // Points on a line through (1, 1, 1) along (1, −1, 0)/√2: the first coordinate is
+  // the signed position on the line (up to sign), the second is 0.
+  const std::vector<float> positions = {-3, -1, 0, 2, 4};
+  std::vector<std::vector<float>> vectors;
+  for (float t : positions) vectors.push_back({1 + t / std::sqrt(2.0f), 1 - t / std::sqrt(2.0f), 1});
+  const auto points = pca_2d(vectors);
+  ASSERT_EQ(points.size(), 5u);
+  const float mean = 0.4f;
+  const float sign = points[0].x < 0 ? 1.0f : -1.0f;
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_NEAR(points[i].x, sign * (positions[i] - mean), 1e-5);
+    EXPECT_NEAR(points[i].y, 0.0f, 1e-5);
+  }
+}
+
+TEST(Pca2d, IsDeterministicAndToleratesDifferingLengths) {
+  const auto data = vantorel_search_testing::clustered_unit_vectors(30, 3, 20, 0.1f, 8);
+  EXPECT_EQ(pca_2d(data.vectors), pca_2d(data.vectors));
+
+  auto ragged = data.vectors;
+  ragged[3].resize(5);
+  ragged[7].resize(0);
+  ragged[9].resize(40, 1.0f);
+  const auto points = pca_2d(ragged);
+  ASSERT_EQ(points.size(), ragged.size());
+  for (const auto& p : points) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+  // A vector longer than the first is read over the first vector's length only.
+  auto longer = data.vectors;
+  longer[9].resize(40, 1.0f);
+  EXPECT_EQ(pca_2d(longer), pca_2d(data.vectors));
+}

@@ -1,0 +1,38 @@
+#include "vantorel_lib/model_folder.hpp"
+
+#include <system_error>
+
+namespace vantorel_lib::model_folder {
+
+std::optional<std::filesystem::path> executable_path() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || path.empty()) return std::nullopt;
+  return path;
+}
+
+std::optional<std::filesystem::path> find_from(const std::filesystem::path& exe_dir) {
+  static const char* const kCandidates[] = {
+      "../Resources/resources/embeddinggemma",
+      "../Resources/embeddinggemma",
+      "../../shell/resources/embeddinggemma",
+      "resources/embeddinggemma",
+      "../share/vantorel/resources/embeddinggemma",
+  };
+  for (const char* candidate : kCandidates) {
+    const auto folder = exe_dir / candidate;
+    std::error_code error;
+    // status() follows links: a dangling link has no readable metadata.
+    const auto status = std::filesystem::status(folder / "model_q4.onnx", error);
+    if (!error && std::filesystem::exists(status)) return folder.lexically_normal();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> find() {
+  auto exe = executable_path();
+  if (!exe || !exe->has_parent_path()) return std::nullopt;
+  return find_from(exe->parent_path());
+}
+
+}  // namespace vantorel_lib::model_folder
