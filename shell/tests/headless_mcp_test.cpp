@@ -12,32 +12,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vantorel_core/db.hpp"
-#include "vantorel_core/indexer.hpp"
 #include "vantorel_core/recent.hpp"
-#include "vantorel_core/workspace.hpp"
+#include "headless_support.hpp"
 #include "vantorel_testing/temp_home.hpp"
 
 extern char** environ;
 
 namespace {
-
-// Prepares a vault the way the desktop application's opening leaves it: workspace
-// folder, manifest, migrated and scanned database.
-std::filesystem::path prepare_vault(const vantorel_testing::TempHome& home) {
-  const auto vault = home.make_dir("vault");
-  vantorel_testing::write_file(vault / "Welcome.md", "# Welcome\nHello [[Other]] #intro\n");
-  vantorel_testing::write_file(vault / "Other.md", "Some other note\n");
-  auto workspace = vantorel_core::workspace::Workspace::resolve(std::filesystem::canonical(vault));
-  EXPECT_TRUE(workspace);
-  EXPECT_TRUE(workspace->create_folders());
-  EXPECT_TRUE(workspace->write_manifest(1700000000000));
-  auto pool = vantorel_core::db::open_pool(*workspace);
-  EXPECT_TRUE(pool);
-  EXPECT_TRUE(vantorel_core::db::migrate(*pool));
-  EXPECT_TRUE(vantorel_core::indexer::full_scan(*pool, std::filesystem::canonical(vault)));
-  return vault;
-}
 
 struct Exchange {
   int status = -1;
@@ -113,7 +94,7 @@ const char* kInitialize =
 
 TEST(HeadlessMcpTest, StdioSessionAnswersAndEndsWithStatusZero) {
   vantorel_testing::TempHome home;
-  const auto vault = prepare_vault(home);
+  const auto vault = headless_support::prepare_vault(home);
   const std::string input = std::string(kInitialize) +
                             R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n"
                             R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})" "\n"
@@ -130,7 +111,7 @@ TEST(HeadlessMcpTest, StdioSessionAnswersAndEndsWithStatusZero) {
 
 TEST(HeadlessMcpTest, EndOfInputBeforeInitializeIsAFailure) {
   vantorel_testing::TempHome home;
-  const auto vault = prepare_vault(home);
+  const auto vault = headless_support::prepare_vault(home);
   const auto run = run_with_input({"mcp", "--vault", vault.string()}, "");
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.out.empty());
@@ -138,7 +119,7 @@ TEST(HeadlessMcpTest, EndOfInputBeforeInitializeIsAFailure) {
 
 TEST(HeadlessMcpTest, RecentListSuppliesTheVaultAndBadHttpAddressIsReportedLast) {
   vantorel_testing::TempHome home;
-  const auto vault = prepare_vault(home);
+  const auto vault = headless_support::prepare_vault(home);
   vantorel_core::recent::RecentList list;
   vantorel_core::recent::record_opening(list, std::filesystem::canonical(vault).string());
   ASSERT_TRUE(vantorel_core::recent::save(list));
