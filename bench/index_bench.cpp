@@ -210,30 +210,31 @@ void BM_FullScanUnchanged(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(kNotes), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Each iteration re-indexes the note after an edit of its last paragraph, as an editor
+// save does: one chunk changes, the others keep their hashes.
 void BM_ReindexEntry10KB(benchmark::State& state) {
   auto& v = bench_vault();
   const auto& pool = v.indexed_pool();
-  VaultGenerator generator(7);
-  const std::string versions[2] = {generator.note(1, 10 * 1024), generator.note(2, 10 * 1024)};
+  const std::string base = VaultGenerator(7).note(1, 10 * 1024);
   const fs::path file = v.vault / "folder0" / "Bench target.md";
   indexer::ScannedFile scanned{"folder0/Bench target.md", file, 0, 1'700'000'000};
-  std::ofstream(file, std::ios::binary) << versions[0];
+  std::ofstream(file, std::ios::binary) << base;
   auto first = indexer::reindex_entry(pool, scanned, {}, {}, false);
   check(first.has_value(), "insert bench note");
-  indexer::ExistingNotes existing{{scanned.rel_path, indexer::ExistingNote{std::nullopt, first->note_id,
-                                                                           indexer::sha256_hex(versions[0]), {}, {}}}};
+  indexer::ExistingNotes existing{
+      {scanned.rel_path, indexer::ExistingNote{std::nullopt, first->note_id, indexer::sha256_hex(base), {}, {}}}};
   std::vector<double> ms;
-  int turn = 1;
+  int edit = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << versions[turn];
-    existing.begin()->second.content_hash = indexer::sha256_hex(versions[1 - turn]);
+    const std::string text = base + "edited line " + std::to_string(++edit) + "\n";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     auto outcome = indexer::reindex_entry(pool, scanned, existing, {}, false);
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     check(outcome.has_value() && outcome->kind == indexer::EntryOutcome::Kind::Updated, "reindex_entry");
-    turn = 1 - turn;
+    existing.begin()->second.content_hash = indexer::sha256_hex(text);
   }
   report_percentiles(state, std::move(ms));
   fs::remove(file);

@@ -1,3 +1,5 @@
+#include <unordered_set>
+
 #include "vantorel_core/chunking.hpp"
 #include "vantorel_core/indexer_chunks.hpp"
 
@@ -23,7 +25,9 @@ Result<void> index_chunks(db::Connection& conn, std::string_view note_id, std::s
     return done;
   }
 
+  std::unordered_set<std::string> new_hashes;
   for (const auto& chunk : chunking::chunk_note(note.body, title)) {
+    new_hashes.insert(chunk.content_hash);
     if (auto done = conn.execute(
             "INSERT INTO chunks (id, note_id, chunk_idx, chunk_type, content_hash, content_preview, heading_path, "
             "start_line, end_line, start_byte, end_byte, token_count, deleted_at) VALUES (?, ?, ?, 'Prose', ?, ?, ?, ?, "
@@ -43,6 +47,9 @@ Result<void> index_chunks(db::Connection& conn, std::string_view note_id, std::s
   }
 
   for (const auto& hash : old_hashes) {
+    // A hash that a new chunk has again is live: its entry stays without asking the
+    // database, whose check would walk every retired chunk row of that hash.
+    if (new_hashes.contains(hash)) continue;
     if (auto done = conn.execute(
             "DELETE FROM chunk_embeddings WHERE content_hash = ?1 AND NOT EXISTS (SELECT 1 FROM chunks c WHERE "
             "c.content_hash = ?1 AND c.deleted_at IS NULL)",

@@ -179,8 +179,10 @@ class WriteBatch {
   }
 
  private:
-  static constexpr int kMaxNotes = 500;
-  static constexpr auto kMaxAge = std::chrono::milliseconds(250);
+  // Large enough for few commits and checkpoints, short enough that other writers of
+  // the database (which wait for up to the busy time-out) are held up briefly.
+  static constexpr int kMaxNotes = 2000;
+  static constexpr auto kMaxAge = std::chrono::milliseconds(1000);
 
   db::Connection& conn_;
   std::optional<db::Transaction> tx_;

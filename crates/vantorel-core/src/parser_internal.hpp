@@ -31,6 +31,11 @@ struct FrontMatterSplit {
 };
 FrontMatterSplit split_front_matter(std::string_view text);
 
+// A scalar of the YAML reader as JSON: plain scalars are typed by the YAML 1.2 core
+// schema (bool, int, float, else text); quoted scalars are always text. Numbers
+// without a JSON form (.inf, .nan, 1e999) are null.
+nlohmann::ordered_json yaml_scalar(const std::string& tag, const std::string& text);
+
 // One YAML document as JSON; null when the text holds no single readable document
 // or the value cannot be expressed within the size and depth caps.
 nlohmann::ordered_json yaml_to_json(std::string_view yaml);
@@ -41,6 +46,15 @@ void read_front_matter_keys(const nlohmann::ordered_json& object, ParsedNote& no
 std::vector<ParsedLink> scan_links(std::string_view body);
 void scan_inline_tags(std::string_view body, std::set<std::string>& tags);
 std::vector<ParsedBlock> scan_block_anchors(std::string_view body);
+
+// Whether the CommonMark parser can read a body as it is without asking for far more
+// memory than the body's size justifies (reference copies, padded table cells).
+struct ExpansionRisk {
+  bool defuse_references = false;  // read it through without_reference_definitions
+  bool allow_tables = true;
+};
+ExpansionRisk assess_expansion(std::string_view body);
+std::string without_reference_definitions(std::string_view body);
 
 // What the CommonMark walk collects.
 struct MarkdownSummary {

@@ -65,6 +65,7 @@ Result<std::uint32_t> normalize_note_paths(const db::Pool& pool, const std::file
       if (auto done = reindex_detail::retire_note(conn, members[i]->id, now); !done) {
         return fail(std::move(done).error());
       }
+      delete_fts(conn, members[i]->id);
       ++merged;
     }
   }

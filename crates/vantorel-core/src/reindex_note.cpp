@@ -9,12 +9,12 @@ namespace vantorel_core::indexer {
 
 Result<EntryOutcome> reindex_note(const db::Pool& pool, const std::filesystem::path& vault_root,
                                   std::string_view rel_path, const ImageNameMap& images) {
-  auto lock = IndexLock::acquire(vault_root);
-  if (!lock) return fail(std::move(lock).error());
-
   if (auto reason = reindex_detail::refusal_reason(rel_path)) {
     return fail(CoreError::io_message(std::string(*reason) + ": " + error::quoted_form(rel_path)));
   }
+  auto lock = IndexLock::acquire(vault_root);
+  if (!lock) return fail(std::move(lock).error());
+
   auto file = reindex_detail::locate_note_file(vault_root, rel_path);
   if (!file) return fail(CoreError::io(std::error_code(ENOENT, std::system_category())));
 

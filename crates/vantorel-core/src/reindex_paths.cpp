@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "indexer_entry.hpp"
 #include "reindex_support.hpp"
 #include "vantorel_core/index_lock.hpp"
 #include "vantorel_core/reindex.hpp"
@@ -29,7 +30,7 @@ bool accepted(std::string_view path) {
   return true;
 }
 
-// The batch without the paths that must not be touched (each logged once).
+// The batch without the paths that must not be touched (each logged).
 VaultChanges accepted_paths(const VaultChanges& changes) {
   VaultChanges kept;
   for (const auto& p : changes.inserted) {
@@ -58,10 +59,58 @@ struct PathHash {
   std::string hash;
 };
 
+// The batch's writes: one database transaction in which every path runs in a savepoint
+// of its own, so that a failing path leaves its notes as they were while the rest goes
+// on, and the batch's pages reach the write-ahead log once rather than once per note.
+// Full-text rows are written last, just before the commit, so that FTS5 adds one index
+// segment for the batch instead of one per note.
+class BatchWriter {
+ public:
+  explicit BatchWriter(db::Connection& conn) : conn_(conn) {}
+  BatchWriter(const BatchWriter&) = delete;
+  BatchWriter& operator=(const BatchWriter&) = delete;
+
+  Result<void> begin() {
+    auto tx = db::Transaction::begin(conn_);
+    if (!tx) return fail(std::move(tx).error());
+    tx_.emplace(std::move(*tx));
+    return {};
+  }
+
+  // After each path: a failure the database answered by rolling the whole transaction
+  // back (a full disk, for example) has undone the batch so far, so it ends the batch.
+  Result<void> check_open() const {
+    if (conn_.in_transaction()) return {};
+    return fail(CoreError::sql(0, "(code: 0) the batch's transaction was rolled back by the database"));
+  }
+
+  void sync_fts_later(const std::string& id) { fts_ops_.emplace_back(id, true); }
+  void delete_fts_later(const std::string& id) { fts_ops_.emplace_back(id, false); }
+  const detail::BatchHooks& hooks() const { return hooks_; }
+
+  Result<void> commit() {
+    for (const auto& [id, sync] : fts_ops_) {
+      if (sync) {
+        sync_fts(conn_, id);
+      } else {
+        delete_fts(conn_, id);
+      }
+    }
+    fts_ops_.clear();
+    return tx_->commit();
+  }
+
+ private:
+  db::Connection& conn_;
+  std::optional<db::Transaction> tx_;
+  std::vector<std::pair<std::string, bool>> fts_ops_;  // note id, sync (true) or delete
+  detail::BatchHooks hooks_{nullptr, [this](const std::string& id) { sync_fts_later(id); }};
+};
+
 // Moves a live note to `to` under its id and cuts its chunks again under the new
-// title, in one transaction. False when `from` has no live note.
-Result<bool> apply_rename(db::Connection& conn, const std::filesystem::path& vault_root, const RenamePair& pair,
-                          std::int64_t now) {
+// title. False when `from` has no live note.
+Result<bool> apply_rename(db::Connection& conn, BatchWriter& writer, const std::filesystem::path& vault_root,
+                          const RenamePair& pair, std::int64_t now) {
   auto note = live_note_at(conn, pair.from);
   if (!note) return fail(std::move(note).error());
   if (!*note) return false;
@@ -81,27 +130,29 @@ Result<bool> apply_rename(db::Connection& conn, const std::filesystem::path& vau
       if (auto done = index_chunks(conn, id, title, parser::parse(*text)); !done) return fail(std::move(done).error());
     }
   }
-  sync_fts(conn, id);
   if (auto done = tx->commit(); !done) return fail(std::move(done).error());
+  writer.sync_fts_later(id);
   return true;
 }
 
-Result<void> remove_path(db::Connection& conn, std::string_view path, std::int64_t now) {
+Result<void> remove_path(db::Connection& conn, BatchWriter& writer, std::string_view path, std::int64_t now) {
   auto note = live_note_at(conn, path);
   if (!note) return fail(std::move(note).error());
   if (!*note) return {};
-  return retire_note(conn, (*note)->id, now);
+  if (auto done = retire_note(conn, (*note)->id, now); !done) return done;
+  writer.delete_fts_later((*note)->id);
+  return {};
 }
 
-Result<void> index_path(db::Connection& conn, const std::filesystem::path& vault_root, const std::string& path,
-                        const ImageNameMap& images) {
+Result<void> index_path(db::Connection& conn, const BatchWriter& writer, const std::filesystem::path& vault_root,
+                        const std::string& path, const ImageNameMap& images) {
   auto file = locate_note_file(vault_root, path);
   if (!file) return {};  // gone again, or no regular file: nothing to index
   auto note = live_note_at(conn, path);
   if (!note) return fail(std::move(note).error());
   ExistingNotes existing;
   if (*note) existing.emplace(path, std::move(**note));
-  auto outcome = reindex_entry(conn, *file, existing, images, true);
+  auto outcome = detail::reindex_entry(conn, *file, existing, images, true, &writer.hooks());
   if (!outcome) return fail(std::move(outcome).error());
   return {};
 }
@@ -112,11 +163,13 @@ Result<VaultChanges> reindex_paths(const db::Pool& pool, const std::filesystem::
                                    const ImageNameMap& images, const VaultChanges& changes) {
   if (changes.empty()) return VaultChanges{};
 
+  const VaultChanges batch = accepted_paths(changes);
+  if (batch.empty()) return VaultChanges{};
+
   auto lock = IndexLock::acquire(vault_root);
   if (!lock) return fail(std::move(lock).error());
   const std::int64_t now = db::now_ms();
 
-  const VaultChanges batch = accepted_paths(changes);
   auto lease = pool.acquire();
   if (!lease) return fail(std::move(lease).error());
   db::Connection& conn = **lease;
@@ -166,33 +219,61 @@ Result<VaultChanges> reindex_paths(const db::Pool& pool, const std::filesystem::
   applied.renamed = batch.renamed;
   applied.renamed.insert(applied.renamed.end(), recognised.begin(), recognised.end());
 
+  BatchWriter writer(conn);
+  if (auto begun = writer.begin(); !begun) return fail(std::move(begun).error());
+
   std::vector<std::string> to_remove = applied.deleted;
   for (std::size_t i = 0; i < applied.renamed.size(); ++i) {
     const RenamePair& pair = applied.renamed[i];
-    auto renamed = apply_rename(conn, vault_root, pair, now);
+    auto renamed = apply_rename(conn, writer, vault_root, pair, now);
+    if (auto open = writer.check_open(); !open) return fail(std::move(open).error());
     if (renamed) continue;
     log_skipped("rename to " + shown(pair.to), pair.from, renamed.error());
-    // A recognised move whose file is gone from its old path: remove the old note, so
-    // that the index does not keep a note without a file.
+    // A recognised move whose old file is gone: remove the old note rather than keep a
+    // note without a file.
     if (i >= batch.renamed.size()) to_remove.push_back(pair.from);
   }
 
   for (const auto& path : to_remove) {
-    if (auto done = remove_path(conn, path, now); !done) log_skipped("removal", path, done.error());
+    auto removed_note = remove_path(conn, writer, path, now);
+    if (auto open = writer.check_open(); !open) return fail(std::move(open).error());
+    if (!removed_note) log_skipped("removal", path, removed_note.error());
   }
 
   ImageNameMap built;
   if (images.empty()) built = build_image_basenames(vault_root);
   const ImageNameMap& image_map = images.empty() ? built : images;
 
-  auto index_each = [&](const std::string& path) {
-    if (auto done = index_path(conn, vault_root, path, image_map); !done) log_skipped("indexing", path, done.error());
+  auto index_each = [&](const std::string& path) -> Result<void> {
+    auto indexed = index_path(conn, writer, vault_root, path, image_map);
+    if (auto open = writer.check_open(); !open) return open;
+    if (!indexed) log_skipped("indexing", path, indexed.error());
+    return {};
   };
-  for (const auto& path : applied.inserted) index_each(path);
-  for (const auto& path : applied.updated) index_each(path);
-  for (const auto& pair : applied.renamed) index_each(pair.to);
+  for (const auto& path : applied.inserted) {
+    if (auto done = index_each(path); !done) return fail(std::move(done).error());
+  }
+  for (const auto& path : applied.updated) {
+    if (auto done = index_each(path); !done) return fail(std::move(done).error());
+  }
+  for (const auto& pair : applied.renamed) {
+    if (auto done = index_each(pair.to); !done) return fail(std::move(done).error());
+  }
 
-  if (auto done = resolve_link_targets(conn); !done) return fail(std::move(done).error());
+  // Link resolution runs in a savepoint of its own: when it fails, the notes of the
+  // batch are still committed and the next pass resolves what this one left.
+  std::optional<CoreError> unresolved;
+  auto resolution = db::Transaction::begin(conn);
+  if (!resolution) return fail(std::move(resolution).error());
+  if (auto done = resolve_link_targets(conn); !done) {
+    unresolved = std::move(done).error();
+    resolution->rollback();
+  } else if (auto released = resolution->commit(); !released) {
+    unresolved = std::move(released).error();
+  }
+  if (auto done = writer.check_open(); !done) return fail(std::move(done).error());
+  if (auto done = writer.commit(); !done) return fail(std::move(done).error());
+  if (unresolved) return fail(std::move(*unresolved));
   return applied;
 }
 

@@ -99,7 +99,6 @@ Result<void> retire_note(db::Connection& conn, const std::string& note_id, std::
       !done) {
     return done;
   }
-  delete_fts(conn, note_id);
   return tx->commit();
 }
 

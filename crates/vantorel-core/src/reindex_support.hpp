@@ -28,9 +28,10 @@ std::optional<ScannedFile> locate_note_file(const std::filesystem::path& vault_r
 // The live note at a path: its id, content hash and cover, or none.
 Result<std::optional<ExistingNote>> live_note_at(db::Connection& conn, std::string_view rel_path);
 
-// Soft-deletes one note at `now` with its outgoing links, tags and live chunks, and
-// removes its full-text row; its aliases, anchors, history and embeddings stay. One
-// transaction, so a failure leaves the note as it was.
+// Soft-deletes one note at `now` with its outgoing links, tags and live chunks; its
+// aliases, anchors, history and embeddings stay. One transaction (a savepoint inside
+// the caller's), so a failure leaves the note as it was. The caller removes the
+// full-text row (`delete_fts`).
 Result<void> retire_note(db::Connection& conn, const std::string& note_id, std::int64_t now);
 
 }  // namespace vantorel_core::indexer::reindex_detail

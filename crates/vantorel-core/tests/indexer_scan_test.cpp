@@ -66,6 +66,7 @@ TEST_F(IndexerScanTest, ReportsInsertedUpdatedUnchangedAndDeletedAcrossScans) {
   write_note("b.md", "B text");
   write_note("c.md", "C text");
   expect_counts(scan(), 3, 0, 0, 0);
+  EXPECT_EQ(scalar("SELECT count(*) FROM notes_fts"), "3");
 
   const Rows before = snapshot();
   auto second = scan();
@@ -225,21 +226,29 @@ TEST_F(IndexerScanTest, NamesThatWouldShareOrLoseAStoredPathAreRefused) {
 TEST_F(IndexerScanTest, FailedNoteKeepsItsPreviousStateUntilTheNextScan) {
   write_note("n.md", "first [[x]] #keep");
   scan();
-  const Rows before = snapshot();
-  // A statement in the middle of the note's steps fails.
+  const std::string id = note_value("id", "n.md");
+  const Rows chunks_before = rows("SELECT * FROM chunks ORDER BY id");
+  // A statement in the middle of the note's steps fails; the other notes of the scan
+  // are written all the same.
   exec("CREATE TRIGGER boom BEFORE INSERT ON tags WHEN NEW.tag = 'fail' BEGIN SELECT RAISE(ABORT, 'boom'); END");
   write_note("n.md", "second [[y]] #fail");
+  write_note("other.md", "other text");
   auto report = scan();
+  EXPECT_EQ(report.inserted, 1u);
+  EXPECT_EQ(scalar("SELECT count(*) FROM notes_fts f JOIN notes_fts_map m ON m.rowid = f.rowid JOIN notes n ON "
+                   "n.id = m.note_id WHERE n.path = 'other.md'"),
+            "1");
   ASSERT_EQ(report.errors.size(), 1u);
   EXPECT_NE(report.errors[0].find("boom"), std::string::npos);
-  EXPECT_EQ(snapshot().size(), before.size());
+  EXPECT_EQ(rows("SELECT * FROM chunks WHERE note_id = '" + id + "' ORDER BY id"), chunks_before);
+  EXPECT_EQ(rows("SELECT tag FROM tags WHERE note_id = '" + id + "'"), (Rows{{"keep"}}));
   EXPECT_EQ(note_value("content_hash", "n.md"), indexer::sha256_hex("first [[x]] #keep"));
-  EXPECT_EQ(rows("SELECT target_text FROM links"), (Rows{{"x"}}));
+  EXPECT_EQ(rows("SELECT target_text FROM links WHERE source_id = '" + id + "'"), (Rows{{"x"}}));
 
   exec("DROP TRIGGER boom");
   auto repaired = scan();
   EXPECT_EQ(repaired.updated, 1u) << "the failed note is not taken as unchanged";
-  EXPECT_EQ(rows("SELECT target_text FROM links"), (Rows{{"y"}}));
+  EXPECT_EQ(rows("SELECT target_text FROM links WHERE source_id = '" + id + "'"), (Rows{{"y"}}));
 }
 
 TEST_F(IndexerScanTest, ChunkerVersionChangeRechunksEveryNote) {

@@ -106,8 +106,9 @@ TEST_F(McpSessionTest, FailedRequestsLeaveTheSessionServing) {
   EXPECT_EQ(send(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"read_note"}})"),
             R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":)"
             R"("failed to deserialize parameters: missing field `path`"}})");
-  EXPECT_EQ(send(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"list_tags"}})"),
-            R"({"jsonrpc":"2.0","id":2,"error":{"code":-32603,"message":"not implemented"}})");
+  // The test state's database has no tables: the tool fails inside, as an internal error.
+  EXPECT_EQ(json(send(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"list_tags"}})"))["error"]["code"],
+            -32603);
   EXPECT_EQ(send(R"({"jsonrpc":"2.0","id":3,"method":"nope"})"),
             R"({"jsonrpc":"2.0","id":3,"error":{"code":-32601,"message":"Method not found"}})");
   EXPECT_EQ(send(R"({"jsonrpc":"2.0","id":4,"method":"ping"})"), R"({"jsonrpc":"2.0","id":4,"result":{}})");

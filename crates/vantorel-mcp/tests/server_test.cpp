@@ -75,8 +75,6 @@ TEST_F(VaultMcpTest, CallErrorsCarryTheirCodesAndMessages) {
        "failed to deserialize parameters: invalid type: floating point `5.0`, expected u32"},
       {R"({"name":"list_tags","arguments":{},"task":{}})", -32602, "Tool does not support task-based invocation"},
       {R"({"name":"no_such_tool","task":{}})", -32602, "tool not found"},
-      // Tools without arguments ignore whatever arrives.
-      {R"({"name":"list_tags","arguments":{"limit":"x","deep":[1,2]}})", -32603, "not implemented"},
   };
   for (const auto& c : cases) {
     const auto outcome = server_.call_tool(json(c.params));
@@ -84,6 +82,11 @@ TEST_F(VaultMcpTest, CallErrorsCarryTheirCodesAndMessages) {
     EXPECT_EQ(outcome.error().code, c.code) << c.params;
     EXPECT_EQ(outcome.error().message, c.message) << c.params;
   }
+  // Tools without arguments ignore whatever arrives: the call gets past decoding and
+  // fails only inside, on the test state's empty database.
+  const auto outcome = server_.call_tool(json(R"({"name":"list_tags","arguments":{"limit":"x","deep":[1,2]}})"));
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().code, -32603);
 }
 
 TEST_F(VaultMcpTest, UndeclaredCapabilitiesGetDefaultAnswers) {

@@ -58,7 +58,9 @@ struct ScanReport {
 
 // Reconciles the whole index with the vault's note files under the vault's IndexLock:
 // indexes new and changed files, repairs unchanged ones, retires notes whose files are
-// gone, resolves links and records the image-name fingerprint.
+// gone, resolves links and records the image-name fingerprint. Notes are written in
+// batches of one transaction each; every note still commits or fails as a whole. The
+// caller must not hold the IndexLock (it is not re-entrant).
 Result<ScanReport> full_scan(const db::Pool& pool, const std::filesystem::path& vault_root);
 
 // Indexes one note file against the live notes; the caller holds the IndexLock. A new

@@ -23,7 +23,8 @@ Result<void> index_chunks(const db::Pool& pool, std::string_view note_id, std::s
 // Re-chunks every note when the chunking rules changed: when the stored
 // `chunker_version` differs from the current one, retires all live chunks, deletes
 // all embedding entries and stores the current version, in one transaction under the
-// vault's IndexLock. True when it had to retire the chunks.
+// vault's IndexLock, which it takes itself (the caller must not hold it). True when it
+// had to retire the chunks.
 Result<bool> ensure_chunker_version(const db::Pool& pool);
 
 }  // namespace vantorel_core::indexer

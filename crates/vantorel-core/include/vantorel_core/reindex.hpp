@@ -26,16 +26,19 @@ using vantorel_storage::watcher::VaultChanges;
 // from the vault. Returns the batch as applied: the recognised moves are listed in
 // `renamed` and removed from `inserted` and `deleted`.
 //
-// Paths that could leave the vault (absolute, or with "..", "." or empty segments) are
-// refused: logged and skipped. A path whose indexing fails is logged and skipped; the
-// rest of the batch still runs. Only a failure to take the lock or to resolve links
-// ends the call with an error.
+// Paths that could leave the vault or that a full scan never indexes (absolute paths,
+// "..", "." or empty segments, folders whose name begins with ".") are refused: logged,
+// skipped and left out of the result. A path whose renaming, removal or indexing fails
+// is logged and left as it was; the rest of the batch still runs. The batch is written
+// in one database transaction. The call fails when the lock cannot be taken, when the
+// database rolls the whole batch back (nothing is kept) or when link resolution fails
+// (the batch's notes are kept; the next batch or scan resolves their links).
 Result<VaultChanges> reindex_paths(const db::Pool& pool, const std::filesystem::path& vault_root,
                                    const ImageNameMap& images, const VaultChanges& changes);
 
 // Indexes one note right after the application wrote it and resolves links around it.
-// CoreError::Io when the file does not exist (nothing is written) or when the path is
-// not a plain vault-relative path.
+// CoreError::Io, with nothing written, when the path is refused as by reindex_paths or
+// names no regular file (reached without following symbolic links).
 Result<EntryOutcome> reindex_note(const db::Pool& pool, const std::filesystem::path& vault_root,
                                   std::string_view rel_path, const ImageNameMap& images);
 

@@ -1,7 +1,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "tools/listing_dates.hpp"
@@ -40,61 +39,61 @@ std::string normalise_prefix(std::string_view text) {
 
 std::string normalise_tag(std::string_view text) { return std::string(strip_leading(unicode::trim(text), '#')); }
 
-using Param = std::variant<std::string, std::int64_t>;
-
 }  // namespace
 
 McpResult<std::optional<std::vector<std::string>>> scope_note_ids(const VaultMcpState& state, const SearchArgs& args) {
   const std::string folder = args.folder ? normalise_folder(*args.folder) : std::string();
   const std::string prefix = args.path_prefix ? normalise_prefix(*args.path_prefix) : std::string();
   const std::string tag = args.tag ? normalise_tag(*args.tag) : std::string();
-  const auto updated_since = args.updated_since ? since_bound_ms(*args.updated_since) : std::nullopt;
-  const auto updated_until = args.updated_until ? until_bound_ms(*args.updated_until) : std::nullopt;
-  const auto created_since = args.created_since ? since_bound_ms(*args.created_since) : std::nullopt;
-  const auto created_until = args.created_until ? until_bound_ms(*args.created_until) : std::nullopt;
   const bool starred = args.starred_only.value_or(false);
 
   std::string sql = "SELECT n.id FROM notes n WHERE n.deleted_at IS NULL";
-  std::vector<Param> params;
+  // The text filters come first in the statement, the numbers after them.
+  std::vector<std::string> texts;
+  std::vector<std::int64_t> numbers;
   if (!folder.empty()) {
     sql += " AND n.path LIKE ? ESCAPE '\\'";
-    params.emplace_back(vantorel_core::escape_like(folder) + "/%");
+    texts.push_back(vantorel_core::escape_like(folder) + "/%");
   }
   if (!prefix.empty()) {
     sql += " AND n.path LIKE ? ESCAPE '\\'";
-    params.emplace_back(vantorel_core::escape_like(prefix) + "%");
+    texts.push_back(vantorel_core::escape_like(prefix) + "%");
   }
   if (!tag.empty()) {
     sql += " AND n.id IN (SELECT note_id FROM tags WHERE tag = ?)";
-    params.emplace_back(tag);
+    texts.push_back(tag);
   }
-  const auto add_bound = [&](const std::optional<std::int64_t>& value, const char* clause) {
-    if (!value) return;
+  // A date that reads as neither form is no filter.
+  const auto add_bound = [&](const std::optional<std::string>& text, bool upper, const char* clause) {
+    if (!text) return;
+    const auto ms = upper ? until_bound_ms(*text) : since_bound_ms(*text);
+    if (!ms) return;
     sql += clause;
-    params.emplace_back(*value);
+    numbers.push_back(*ms);
   };
-  add_bound(updated_since, " AND n.updated_at >= ?");
-  add_bound(updated_until, " AND n.updated_at <= ?");
-  add_bound(created_since, " AND n.created_at >= ?");
-  add_bound(created_until, " AND n.created_at <= ?");
+  add_bound(args.updated_since, false, " AND n.updated_at >= ?");
+  add_bound(args.updated_until, true, " AND n.updated_at <= ?");
+  add_bound(args.created_since, false, " AND n.created_at >= ?");
+  add_bound(args.created_until, true, " AND n.created_at <= ?");
   const auto add_count = [&](const std::optional<std::int32_t>& value, const char* clause) {
     if (!value) return;
     sql += clause;
-    params.emplace_back(static_cast<std::int64_t>(*value));
+    numbers.push_back(*value);
   };
   add_count(args.min_words, " AND n.word_count >= ?");
   add_count(args.max_words, " AND n.word_count <= ?");
   add_count(args.min_links, " AND (SELECT COUNT(*) FROM links l WHERE l.target_id = n.id) >= ?");
   if (starred) sql += " AND n.starred = 1";
 
-  if (params.empty() && !starred) return std::optional<std::vector<std::string>>();
+  if (texts.empty() && numbers.empty() && !starred) return std::optional<std::vector<std::string>>();
 
   std::vector<std::string> ids;
   auto done = rows::each_row(
       state.pool, sql,
       [&](vantorel_core::db::Statement& statement) {
         int index = 0;
-        for (const auto& param : params) std::visit([&](const auto& value) { statement.bind(++index, value); }, param);
+        for (const auto& text : texts) statement.bind(++index, text);
+        for (const auto number : numbers) statement.bind(++index, number);
       },
       [&](vantorel_core::db::Statement& row) { ids.push_back(row.text(0)); });
   if (!done) return mcp_fail(rows::db_failure(done.error()));

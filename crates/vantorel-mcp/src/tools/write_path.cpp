@@ -106,7 +106,8 @@ std::string db_error_text(const vantorel_core::CoreError& error) {
 
 McpResult<std::string> note_id_for_path(const db::Pool& pool, std::string_view path_arg) {
   const std::string rel = lookup_form(path_arg);
-  auto found = db::with_connection(pool, [&](db::Connection& conn) -> vantorel_core::Result<std::optional<std::string>> {
+  using Found = vantorel_core::Result<std::optional<std::string>>;
+  auto found = db::with_connection(pool, [&](db::Connection& conn) -> Found {
     auto statement = conn.prepare("SELECT id FROM notes WHERE path = ? AND deleted_at IS NULL");
     if (!statement) return vantorel_core::fail(std::move(statement).error());
     statement->bind(1, rel);
@@ -141,11 +142,12 @@ McpResult<std::optional<std::string>> read_existing_body(const VaultMcpState& st
   auto location = locate_in_vault(state.vault_root, path_arg);
   if (!location) return mcp_fail(std::move(location).error());
   std::error_code ec;
-  fs::status(location->real, ec);
+  (void)fs::status(location->real, ec);
   if (ec) return std::optional<std::string>();
   auto bytes = files::read_bytes(location->real);
   if (!bytes) {
-    return mcp_fail(McpError::internal_error(fmt::format("read {}: {}", path_arg, files::os_error_text(bytes.error()))));
+    const std::string reason = files::os_error_text(bytes.error());
+    return mcp_fail(McpError::internal_error(fmt::format("read {}: {}", path_arg, reason)));
   }
   if (!unicode::is_valid_utf8(*bytes)) {
     return mcp_fail(McpError::internal_error(fmt::format("read {}: the file is not valid UTF-8", path_arg)));
@@ -186,19 +188,11 @@ std::int64_t now_secs() {
 }
 
 void warn_server(const std::string& message) {
-  static constexpr const char* kTarget = "vantorel_mcp::server";
-  auto logger = spdlog::get(kTarget);
-  if (!logger) {
-    const auto& sinks = spdlog::default_logger_raw()->sinks();
-    logger = std::make_shared<spdlog::logger>(kTarget, sinks.begin(), sinks.end());
-    logger->set_level(spdlog::level::trace);
-    try {
-      spdlog::register_logger(logger);
-    } catch (const spdlog::spdlog_ex&) {
-      // Registered by another thread meanwhile; this one serves the record just as well.
-    }
-  }
-  logger->warn(message);
+  // Rare: a logger of this target over the process's current sinks, which filter by it.
+  const auto& sinks = spdlog::default_logger_raw()->sinks();
+  spdlog::logger logger("vantorel_mcp::server", sinks.begin(), sinks.end());
+  logger.set_level(spdlog::level::trace);
+  logger.warn(message);
 }
 
 }  // namespace vantorel_mcp::server

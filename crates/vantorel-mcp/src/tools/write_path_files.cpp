@@ -95,7 +95,9 @@ std::error_code fill(Descriptor& fd, std::string_view bytes) {
 
 }  // namespace
 
-std::string os_error_text(std::error_code code) { return fmt::format("{} (os error {})", code.message(), code.value()); }
+std::string os_error_text(std::error_code code) {
+  return fmt::format("{} (os error {})", code.message(), code.value());
+}
 
 Expected<fs::path, std::error_code> real_location(const fs::path& absolute) {
   std::deque<fs::path> pending(absolute.begin(), absolute.end());

@@ -1,0 +1,214 @@
+#include <fmt/format.h>
+
+#include "tools/note_writes.hpp"
+#include "tools/write_path.hpp"
+#include "tools/write_path_files.hpp"
+#include "vantorel_core/escape_like.hpp"
+#include "vantorel_core/ids.hpp"
+#include "vantorel_core/sqlite.hpp"
+#include "vantorel_mcp/note_records.hpp"
+
+namespace vantorel_mcp::server {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace db = vantorel_core::db;
+using vantorel_core::Result;
+using vantorel_core::fail;
+
+struct FolderNote {
+  std::string id;
+  std::string path;
+};
+
+// Live notes below the folder, sub-folders included, in the order the database returns
+// them. LIKE ignores ASCII case; the byte-exact prefix test keeps "Docs/" apart from
+// "docs/", which are different folders here.
+Result<std::vector<FolderNote>> notes_below(const db::Pool& pool, const std::string& folder) {
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<FolderNote>> {
+    auto statement = conn.prepare("SELECT id, path FROM notes WHERE deleted_at IS NULL AND path LIKE ? ESCAPE '\\'");
+    if (!statement) return fail(std::move(statement).error());
+    statement->bind(1, vantorel_core::escape_like(folder) + "/%");
+    const std::string prefix = folder + "/";
+    std::vector<FolderNote> out;
+    for (;;) {
+      auto row = statement->step();
+      if (!row) return fail(std::move(row).error());
+      if (!*row) return out;
+      if (statement->text_view(1).starts_with(prefix)) out.push_back({statement->text(0), statement->text(1)});
+    }
+  });
+}
+
+McpError empty_folder_error() { return McpError::invalid_params("empty folder path"); }
+
+McpResult<void> ensure_folder_reached_unlocked(const VaultMcpState& state, const std::string& folder,
+                                               const VaultLocation& location) {
+  if (auto unlocked = ensure_folder_tree_unlocked(state, folder); !unlocked) return unlocked;
+  // Through a symbolic link the tree really touched is another one.
+  if (!location.real_rel.empty() && location.real_rel != folder) {
+    return ensure_folder_tree_unlocked(state, location.real_rel);
+  }
+  return {};
+}
+
+bool is_folder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+bool entry_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// True when anything but folders is left in the tree; an entry that cannot be looked
+// at counts as something left.
+bool holds_anything_but_folders(const fs::path& folder) {
+  std::error_code ec;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec);
+  if (ec) return true;
+  for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return true;
+    const auto status = it->symlink_status(ec);
+    if (ec || !fs::is_directory(status)) return true;
+  }
+  return ec.operator bool();
+}
+
+std::string last_component(std::string_view folder) {
+  const std::size_t slash = folder.rfind('/');
+  return std::string(slash == std::string_view::npos ? folder : folder.substr(slash + 1));
+}
+
+// Removes what is left of a deleted folder once its notes are in the trash. Files that
+// were never notes (attachments, files the index does not know) cannot be restored by
+// the trash of notes, so a tree that still holds any is moved into ".trash" under a
+// unique name instead of being destroyed.
+McpResult<void> remove_remains(const VaultMcpState& state, const std::string& folder, const fs::path& path) {
+  const auto failed = [&](std::error_code error) {
+    return mcp_fail(McpError::internal_error(fmt::format("rmdir {}: {}", folder, files::os_error_text(error))));
+  };
+  if (!holds_anything_but_folders(path)) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec) return failed(ec);
+    return {};
+  }
+  auto trash = ensure_trash_folder(state);
+  if (!trash) return mcp_fail(std::move(trash).error());
+  const fs::path kept = *trash / (last_component(folder) + "-" + vantorel_core::ids::new_id());
+  if (auto error = files::rename_no_replace(path, kept)) return failed(error);
+  return {};
+}
+
+}  // namespace
+
+McpResult<CallToolResult> VaultMcp::create_folder(FolderArg args) const {
+  const VaultMcpState& vault = state();
+  if (auto unlocked = ensure_path_unlocked(vault, args.path); !unlocked) return mcp_fail(std::move(unlocked).error());
+  auto location = locate_in_vault(vault.vault_root, args.path);
+  if (!location) return mcp_fail(std::move(location).error());
+  std::error_code ec;
+  fs::create_directories(location->joined, ec);
+  if (ec) {
+    return mcp_fail(McpError::internal_error(fmt::format("mkdir {}: {}", args.path, files::os_error_text(ec))));
+  }
+  Json out = Json::object();
+  out["ok"] = true;
+  out["path"] = args.path;
+  return ok_json(out);
+}
+
+McpResult<CallToolResult> VaultMcp::delete_folder(FolderArg args) const {
+  const VaultMcpState& vault = state();
+  if (auto unlocked = ensure_path_unlocked(vault, args.path); !unlocked) return mcp_fail(std::move(unlocked).error());
+  const std::string folder = lookup_form(args.path);
+  if (folder.empty()) return mcp_fail(empty_folder_error());
+  auto location = locate_in_vault(vault.vault_root, folder);
+  if (!location) return mcp_fail(std::move(location).error());
+  if (auto unlocked = ensure_folder_reached_unlocked(vault, folder, *location); !unlocked) {
+    return mcp_fail(std::move(unlocked).error());
+  }
+  if (!is_folder(location->joined)) return mcp_fail(McpError::invalid_params("not a folder: " + folder));
+
+  auto notes = notes_below(vault.pool, folder);
+  if (!notes) return mcp_fail(McpError::internal_error("db: " + db_error_text(notes.error())));
+  if (!notes->empty()) {
+    auto trash = ensure_trash_folder(vault);
+    if (!trash) return mcp_fail(std::move(trash).error());
+    for (const auto& note : *notes) {
+      auto file = safe_join(vault.vault_root, note.path);
+      if (!file) return mcp_fail(std::move(file).error());
+      std::error_code ec;
+      if (!fs::exists(fs::status(*file, ec))) continue;
+      if (auto error = files::rename_replace(*file, *trash / (note.id + ".md"))) {
+        return mcp_fail(
+            McpError::internal_error(fmt::format("move to trash {}: {}", note.path, files::os_error_text(error))));
+      }
+    }
+  }
+  if (auto removed = remove_remains(vault, folder, location->joined); !removed) {
+    return mcp_fail(std::move(removed).error());
+  }
+
+  VaultChanges batch;
+  for (const auto& note : *notes) batch.deleted.push_back(note.path);
+  if (auto synced = sync_after_write(vault, batch); !synced) return mcp_fail(std::move(synced).error());
+  Json out = Json::object();
+  out["ok"] = true;
+  out["path"] = folder;
+  out["deleted_notes"] = notes->size();
+  return ok_json(out);
+}
+
+McpResult<CallToolResult> VaultMcp::rename_folder(RenameArgs args) const {
+  const VaultMcpState& vault = state();
+  if (auto unlocked = ensure_path_unlocked(vault, args.path); !unlocked) return mcp_fail(std::move(unlocked).error());
+  if (auto unlocked = ensure_path_unlocked(vault, args.new_path); !unlocked) {
+    return mcp_fail(std::move(unlocked).error());
+  }
+  const std::string old_folder = lookup_form(args.path);
+  const std::string new_folder = lookup_form(args.new_path);
+  if (old_folder.empty() || new_folder.empty()) return mcp_fail(empty_folder_error());
+  auto source = locate_in_vault(vault.vault_root, old_folder);
+  if (!source) return mcp_fail(std::move(source).error());
+  if (auto unlocked = ensure_folder_reached_unlocked(vault, old_folder, *source); !unlocked) {
+    return mcp_fail(std::move(unlocked).error());
+  }
+  auto destination = locate_in_vault(vault.vault_root, new_folder);
+  if (!destination) return mcp_fail(std::move(destination).error());
+
+  if (!is_folder(source->joined)) return mcp_fail(McpError::invalid_params("not a folder: " + old_folder));
+  const auto exists_error = [&] { return McpError::invalid_params("already exists: " + new_folder); };
+  if (entry_exists(destination->joined)) return mcp_fail(exists_error());
+
+  auto notes = notes_below(vault.pool, old_folder);
+  if (!notes) return mcp_fail(McpError::internal_error("db: " + db_error_text(notes.error())));
+  if (const fs::path parent = destination->joined.parent_path(); !parent.empty()) {
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    if (ec) return mcp_fail(McpError::internal_error("mkdir: " + files::os_error_text(ec)));
+  }
+  if (auto error = files::rename_no_replace(source->joined, destination->joined)) {
+    // Created by someone else since the check: left as it is.
+    if (error == std::errc::file_exists) return mcp_fail(exists_error());
+    return mcp_fail(McpError::internal_error("rename: " + files::os_error_text(error)));
+  }
+
+  // Given as moves, the notes keep their ids (and with them history and stars) even when
+  // a file changed since it was last indexed, which content matching would not see.
+  VaultChanges batch;
+  for (const auto& note : *notes) {
+    batch.renamed.push_back({note.path, new_folder + "/" + note.path.substr(old_folder.size() + 1)});
+  }
+  if (auto synced = sync_after_write(vault, batch); !synced) return mcp_fail(std::move(synced).error());
+  Json out = Json::object();
+  out["ok"] = true;
+  out["path"] = new_folder;
+  out["moved_notes"] = notes->size();
+  return ok_json(out);
+}
+
+}  // namespace vantorel_mcp::server

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vantorel_core/db.hpp"
+#include "vantorel_core/indexer.hpp"
+#include "vantorel_core/lock.hpp"
+#include "vantorel_core/sqlite.hpp"
+#include "vantorel_core/workspace.hpp"
+#include "vantorel_mcp/server.hpp"
+#include "vantorel_testing/temp_home.hpp"
+
+namespace vantorel_mcp::testing {
+
+// A vault with its real workspace folder and migrated database (so that the index lock
+// and the re-index find them), and a server object over it without a model. Tools are
+// called through the dispatch, as a client's tools/call reaches them.
+class WriteToolsTest : public vantorel_testing::TempHomeTest {
+ protected:
+  void SetUp() override {
+    vault_ = std::filesystem::canonical(temp_home_.make_dir("vault"));
+    auto workspace = vantorel_core::workspace::Workspace::resolve(vault_);
+    ASSERT_TRUE(workspace) << workspace.error().message();
+    std::filesystem::create_directories(workspace->dir);
+    auto pool = vantorel_core::db::open_pool(*workspace);
+    ASSERT_TRUE(pool) << pool.error().message();
+    auto migrated = vantorel_core::db::migrate(*pool);
+    ASSERT_TRUE(migrated) << migrated.error().message();
+    pool_.emplace(std::move(*pool));
+  }
+
+  // The server over the vault; `embedder` makes semantic work possible.
+  server::VaultMcp& server() {
+    if (!server_) {
+      state_ = std::make_shared<server::VaultMcpState>(std::move(embedder_), std::move(index_), vault_, *pool_);
+      server_.emplace(state_);
+    }
+    return *server_;
+  }
+  const server::VaultMcpState& state() { return server().state(); }
+
+  McpResult<Json> call(const std::string& tool, Json arguments) {
+    Json params = Json::object();
+    params["name"] = tool;
+    params["arguments"] = std::move(arguments);
+    return server().call_tool(params);
+  }
+
+  // The one text item of a successful answer.
+  std::string text(const std::string& tool, Json arguments) {
+    auto answer = call(tool, std::move(arguments));
+    EXPECT_TRUE(answer) << tool << ": " << (answer ? "" : answer.error().message);
+    if (!answer) return {};
+    EXPECT_EQ((*answer)["content"].size(), 1u);
+    return (*answer)["content"][0]["text"].get<std::string>();
+  }
+
+  Json answer(const std::string& tool, Json arguments) {
+    const std::string body = text(tool, std::move(arguments));
+    return body.empty() ? Json() : Json::parse(body);
+  }
+
+  McpError failure(const std::string& tool, Json arguments) {
+    auto answer = call(tool, std::move(arguments));
+    EXPECT_FALSE(answer) << tool << " succeeded: " << (answer ? answer->dump() : "");
+    return answer ? McpError{} : answer.error();
+  }
+
+  void write(const std::string& rel, std::string_view content) const {
+    vantorel_testing::write_file(vault_ / rel, content);
+  }
+  std::string read(const std::string& rel) const { return vantorel_testing::read_file(vault_ / rel); }
+  bool exists(const std::string& rel) const {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(vault_ / rel, ec));
+  }
+
+  void scan() const {
+    auto report = vantorel_core::indexer::full_scan(*pool_, vault_);
+    ASSERT_TRUE(report) << report.error().message();
+  }
+
+  // Every row of a query as texts ("NULL" for NULL).
+  std::vector<std::vector<std::string>> rows(const std::string& sql) const {
+    std::vector<std::vector<std::string>> out;
+    auto lease = pool_->acquire();
+    EXPECT_TRUE(lease);
+    if (!lease) return out;
+    auto statement = (*lease)->prepare(sql);
+    EXPECT_TRUE(statement) << (statement ? "" : statement.error().message());
+    if (!statement) return out;
+    for (;;) {
+      auto row = statement->step();
+      EXPECT_TRUE(row) << (row ? "" : row.error().message());
+      if (!row || !*row) break;
+      std::vector<std::string> values;
+      for (int i = 0; i < statement->column_count(); ++i) {
+        values.push_back(statement->is_null(i) ? std::string("NULL") : statement->text(i));
+      }
+      out.push_back(std::move(values));
+    }
+    return out;
+  }
+
+  std::string scalar(const std::string& sql) const {
+    auto all = rows(sql);
+    return all.empty() ? std::string() : all.front().front();
+  }
+
+  void exec(const std::string& sql) const {
+    auto lease = pool_->acquire();
+    ASSERT_TRUE(lease);
+    auto done = (*lease)->execute_script(sql);
+    ASSERT_TRUE(done) << done.error().message();
+  }
+
+  // The id of the live note at a path ("" when none).
+  std::string note_id(const std::string& rel) const {
+    auto all = rows("SELECT id FROM notes WHERE deleted_at IS NULL AND path = '" + rel + "'");
+    return all.empty() ? std::string() : all.front().front();
+  }
+
+  void lock_folder(const std::string& folder) const {
+    ASSERT_TRUE(vantorel_core::lock::set_folder_locked(*pool_, folder, true));
+  }
+  void lock_note(const std::string& rel) const {
+    ASSERT_TRUE(vantorel_core::lock::set_note_locked(*pool_, note_id(rel), true));
+  }
+
+  std::filesystem::path vault_;
+  std::optional<vantorel_core::db::Pool> pool_;
+  std::optional<vantorel_embed::Embedder> embedder_;
+  std::optional<server::SemanticIndexEntry> index_;
+  std::shared_ptr<server::VaultMcpState> state_;
+  std::optional<server::VaultMcp> server_;
+};
+
+inline Json args(std::initializer_list<std::pair<const std::string, Json>> members) {
+  Json out = Json::object();
+  for (const auto& [key, value] : members) out[key] = value;
+  return out;
+}
+
+}  // namespace vantorel_mcp::testing
