@@ -7,20 +7,17 @@
 // Run it pinned to one core: taskset -c 0 build/bench/index_bench
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench_support.hpp"
+#include "synthetic_vault.hpp"
 #include "vantorel_core/db.hpp"
 #include "vantorel_core/fts.hpp"
 #include "vantorel_core/indexer.hpp"
@@ -31,100 +28,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vantorel_core;
 
-constexpr int kNotes = 10'000;
-constexpr int kFolders = 40;
+using bench_support::check;
+using bench_support::report_percentiles;
+using synthetic_vault::kNotes;
+using synthetic_vault::VaultGenerator;
+
 // A two-word query of words that each occur in a few percent of the notes, and one of
 // two frequent words found in most notes.
 constexpr const char* kQueryWordA = "garpenmo";
 constexpr const char* kQueryWordB = "oxtusel";
 constexpr const char* kFrequentA = "kakaka";
 constexpr const char* kFrequentB = "kalomi";
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "bench setup failed: %s\n", what);
-    std::abort();
-  }
-}
-
-// Writes the synthetic vault: deterministic for a given seed.
-class VaultGenerator {
- public:
-  explicit VaultGenerator(unsigned seed) : random_(seed) {
-    const char* syllables[] = {"ka", "lo", "mi", "ne", "tor", "vel", "an", "sur", "di", "bre", "quo", "zen", "ra",
-                               "fi", "mo", "tu", "sel", "gar", "pen", "ox"};
-    // 8,000 words of three syllables, drawn with a skew like real word frequencies.
-    for (const char* a : syllables) {
-      for (const char* b : syllables) {
-        for (const char* c : syllables) vocabulary_.push_back(std::string(a) + b + c);
-      }
-    }
-    // Common English words, stop words among them, make up a good part of any text.
-    for (const char* w : {"the", "and", "of", "to", "in", "project", "meeting", "idea", "plan", "review", "notes",
-                          "with", "for", "about", "next", "week", "draft"}) {
-      common_.push_back(w);
-    }
-    for (int i = 0; i < kNotes; ++i) titles_.push_back("Note " + std::to_string(i) + " " + word());
-  }
-
-  void write(const fs::path& root) {
-    for (int i = 0; i < kNotes; ++i) {
-      const fs::path path = root / ("folder" + std::to_string(i % kFolders)) / (titles_[i] + ".md");
-      fs::create_directories(path.parent_path());
-      std::ofstream(path, std::ios::binary) << note(i, 1024 + static_cast<int>(random_() % (9 * 1024)));
-    }
-  }
-
-  // A note of about `size` bytes.
-  std::string note(int index, int size) {
-    std::string text = "---\ntitle: " + titles_[index] + "\ntags: [" + tag() + ", " + tag() + "]\ncreated: 2024-0" +
-                       std::to_string(1 + index % 9) + "-1" + std::to_string(index % 10) + "\naliases: [alias" +
-                       std::to_string(index) + "]\n---\n# " + titles_[index] + "\n\n";
-    const int links = static_cast<int>(random_() % 11);  // 0..10, five on average
-    const bool cjk = index % 10 == 3;
-    const bool code = index % 4 == 1;
-    int placed_links = 0;
-    int paragraph = 0;
-    while (static_cast<int>(text.size()) < size) {
-      if (paragraph % 4 == 3) text += "## Section " + std::to_string(paragraph) + "\n\n";
-      if (code && paragraph == 2) {
-        text += "```cpp\nint main() { return " + std::to_string(index) + "; }\n// [[not a real link]]\n```\n\n";
-      }
-      if (cjk && paragraph % 3 == 1) text += "東京タワーに行きました。今日は会議の準備をします。\n\n";
-      std::string line;
-      const int words = 40 + static_cast<int>(random_() % 60);
-      for (int w = 0; w < words; ++w) {
-        line += (random_() % 3 == 0) ? word() : common_[random_() % common_.size()];
-        line += ' ';
-      }
-      if (placed_links < links) {
-        line += "see [[" + titles_[random_() % kNotes] + "]] ";
-        ++placed_links;
-        if (placed_links < links && random_() % 2 == 0) {
-          line += "and [[" + titles_[random_() % kNotes] + "#Section 3]] ";
-          ++placed_links;
-        }
-      }
-      if (paragraph == 1) line += "#" + tag() + " ";
-      text += line + "\n\n";
-      ++paragraph;
-    }
-    return text;
-  }
-
- private:
-  std::string word() {
-    // Skewed towards the front of the vocabulary, like real word frequencies.
-    const double u = std::uniform_real_distribution<double>(0, 1)(random_);
-    return vocabulary_[static_cast<std::size_t>(u * u * static_cast<double>(vocabulary_.size()))];
-  }
-  std::string tag() { return "topic" + std::to_string(random_() % 60); }
-
-  std::mt19937 random_;
-  std::vector<std::string> vocabulary_;
-  std::vector<std::string> common_;
-  std::vector<std::string> titles_;
-};
 
 std::unique_ptr<db::Pool> fresh_database(const workspace::Workspace& ws) {
   for (const char* name : {"meta.db", "meta.db-wal", "meta.db-shm"}) fs::remove(ws.dir / name);
@@ -142,11 +56,7 @@ struct BenchVault {
   std::unique_ptr<db::Pool> indexed;  // the database after one full scan
 
   BenchVault() {
-    std::string pattern = (fs::temp_directory_path() / "vantorel-index-bench-XXXXXX").string();
-    check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-    root = pattern;
-    setenv("HOME", (root / "home").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    root = synthetic_vault::make_temp_home("vantorel-index-bench");
     vault = root / "vault";
     fs::create_directories(vault);
     VaultGenerator(42).write(vault);
@@ -174,12 +84,6 @@ struct BenchVault {
 BenchVault& bench_vault() {
   static BenchVault vault;
   return vault;
-}
-
-void report_percentiles(benchmark::State& state, std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  state.counters["p50_ms"] = ms[ms.size() / 2];
-  state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
 }
 
 void BM_FullScanFresh(benchmark::State& state) {

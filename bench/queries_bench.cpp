@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "bench_support.hpp"
 #include "vantorel_core/db.hpp"
 #include "vantorel_core/embed_index.hpp"
 #include "vantorel_core/keyword.hpp"
@@ -31,12 +32,7 @@ constexpr std::size_t kDim = 768;
 constexpr int kWordsPerChunk = 150;
 constexpr const char* kCommonWord = "project";
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "bench setup failed: %s\n", what);
-    std::abort();
-  }
-}
+using bench_support::check;
 
 std::vector<float> random_unit(std::mt19937& random) {
   std::normal_distribution<float> normal(0.0f, 1.0f);

@@ -1,26 +1,23 @@
 // Re-indexing a batch of changed notes in a synthetic vault of 10,000 notes (1-10 KB
 // each, front matter, about five links and three tags per note, some code fences,
-// some CJK text; the same generator as index_bench), indexed once by a full scan:
+// some CJK text; the generator of index_bench, with two-syllable words), indexed
+// once by a full scan:
 //   - reindex_paths of 100 edited notes with the session's image-name map (desktop),
 //   - the same with an empty map, so that the call walks the vault for images (MCP).
 // Each iteration edits the same 100 notes (alternating between two texts) outside the
 // timed part. Run it pinned to one core: taskset -c 0 build/bench/reindex_bench
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench_support.hpp"
+#include "synthetic_vault.hpp"
 #include "vantorel_core/db.hpp"
 #include "vantorel_core/indexer.hpp"
 #include "vantorel_core/reindex.hpp"
@@ -31,94 +28,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vantorel_core;
 
-constexpr int kNotes = 10'000;
-constexpr int kFolders = 40;
+using bench_support::check;
+using synthetic_vault::kFolders;
+using synthetic_vault::kNotes;
+using synthetic_vault::VaultGenerator;
+
 constexpr int kBatch = 100;
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "bench setup failed: %s\n", what);
-    std::abort();
-  }
-}
-
-// Writes the synthetic vault: deterministic for a given seed.
-class VaultGenerator {
- public:
-  explicit VaultGenerator(unsigned seed) : random_(seed) {
-    const char* syllables[] = {"ka", "lo", "mi", "ne", "tor", "vel", "an", "sur", "di", "bre", "quo", "zen", "ra",
-                               "fi", "mo", "tu", "sel", "gar", "pen", "ox"};
-    for (const char* a : syllables) {
-      for (const char* b : syllables) vocabulary_.push_back(std::string(a) + b);
-    }
-    for (const char* w : {"the", "and", "of", "to", "in", "project", "meeting", "idea", "plan", "review", "notes",
-                          "with", "for", "about", "next", "week", "draft"}) {
-      common_.push_back(w);
-    }
-    for (int i = 0; i < kNotes; ++i) titles_.push_back("Note " + std::to_string(i) + " " + word());
-  }
-
-  std::string rel_path(int index) const {
-    return "folder" + std::to_string(index % kFolders) + "/" + titles_[index] + ".md";
-  }
-
-  void write(const fs::path& root) {
-    for (int i = 0; i < kNotes; ++i) {
-      const fs::path path = root / rel_path(i);
-      fs::create_directories(path.parent_path());
-      std::ofstream(path, std::ios::binary) << note(i, 1024 + static_cast<int>(random_() % (9 * 1024)));
-    }
-  }
-
-  // A note of about `size` bytes.
-  std::string note(int index, int size) {
-    std::string text = "---\ntitle: " + titles_[index] + "\ntags: [" + tag() + ", " + tag() + "]\ncreated: 2024-0" +
-                       std::to_string(1 + index % 9) + "-1" + std::to_string(index % 10) + "\naliases: [alias" +
-                       std::to_string(index) + "]\n---\n# " + titles_[index] + "\n\n";
-    const int links = static_cast<int>(random_() % 11);  // 0..10, five on average
-    const bool cjk = index % 10 == 3;
-    const bool code = index % 4 == 1;
-    int placed_links = 0;
-    int paragraph = 0;
-    while (static_cast<int>(text.size()) < size) {
-      if (paragraph % 4 == 3) text += "## Section " + std::to_string(paragraph) + "\n\n";
-      if (code && paragraph == 2) {
-        text += "```cpp\nint main() { return " + std::to_string(index) + "; }\n// [[not a real link]]\n```\n\n";
-      }
-      if (cjk && paragraph % 3 == 1) text += "東京タワーに行きました。今日は会議の準備をします。\n\n";
-      std::string line;
-      const int words = 40 + static_cast<int>(random_() % 60);
-      for (int w = 0; w < words; ++w) {
-        line += (random_() % 3 == 0) ? word() : common_[random_() % common_.size()];
-        line += ' ';
-      }
-      if (placed_links < links) {
-        line += "see [[" + titles_[random_() % kNotes] + "]] ";
-        ++placed_links;
-        if (placed_links < links && random_() % 2 == 0) {
-          line += "and [[" + titles_[random_() % kNotes] + "#Section 3]] ";
-          ++placed_links;
-        }
-      }
-      if (paragraph == 1) line += "#" + tag() + " ";
-      text += line + "\n\n";
-      ++paragraph;
-    }
-    return text;
-  }
-
- private:
-  std::string word() {
-    const double u = std::uniform_real_distribution<double>(0, 1)(random_);
-    return vocabulary_[static_cast<std::size_t>(u * u * static_cast<double>(vocabulary_.size()))];
-  }
-  std::string tag() { return "topic" + std::to_string(random_() % 60); }
-
-  std::mt19937 random_;
-  std::vector<std::string> vocabulary_;
-  std::vector<std::string> common_;
-  std::vector<std::string> titles_;
-};
 
 // The vault, its workspace under a private temporary home and the database after one
 // full scan, built once per run; plus two texts for each of the notes the batch edits.
@@ -131,14 +46,10 @@ struct BenchVault {
   int turn = 0;
 
   BenchVault() {
-    std::string pattern = (fs::temp_directory_path() / "vantorel-reindex-bench-XXXXXX").string();
-    check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-    root = pattern;
-    setenv("HOME", (root / "home").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    root = synthetic_vault::make_temp_home("vantorel-reindex-bench");
     vault = root / "vault";
     fs::create_directories(vault);
-    VaultGenerator generator(42);
+    VaultGenerator generator(42, 2);
     generator.write(vault);
     auto ws = workspace::Workspace::resolve(vault);
     check(ws.has_value(), "workspace");
@@ -151,7 +62,7 @@ struct BenchVault {
     check(report.has_value() && report->inserted == kNotes, "initial full_scan");
 
     // Every 100th note, spread over all folders; each text of about the note's size.
-    VaultGenerator editor(7);
+    VaultGenerator editor(7, 2);
     for (int i = 0; i < kBatch; ++i) {
       const int index = i * (kNotes / kBatch) + i % kFolders;
       batch_paths.push_back(generator.rel_path(index));
@@ -193,9 +104,7 @@ void run_batches(benchmark::State& state, const indexer::ImageNameMap& images) {
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     check(applied.has_value() && applied->updated.size() == kBatch, "reindex_paths");
   }
-  std::sort(ms.begin(), ms.end());
-  state.counters["p50_ms"] = ms[ms.size() / 2];
-  state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
+  bench_support::report_percentiles(state, std::move(ms));
 }
 
 // The desktop session passes its image-name map (here one image the notes never use).

@@ -2,46 +2,22 @@
 // task, and its steps one by one.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <map>
-#include <random>
 #include <vector>
 
+#include "clustered_vectors.hpp"
 #include "vantorel_search/cluster.hpp"
 #include "vantorel_search/umap.hpp"
 #include "vantorel_search/vector_map.hpp"
 
 namespace {
 
-constexpr std::size_t kDim = 768;
-
-void normalise(std::vector<float>& v) {
-  double sum = 0;
-  for (float x : v) sum += static_cast<double>(x) * x;
-  const auto length = static_cast<float>(std::sqrt(sum));
-  for (float& x : v) x /= length;
-}
-
 // Note centroids of a vault: a few dozen topics, each note a noisy copy of one.
 const std::vector<std::vector<float>>& centroids(std::size_t count) {
   static std::map<std::size_t, std::vector<std::vector<float>>> cache;
   auto it = cache.find(count);
   if (it != cache.end()) return it->second;
-  std::mt19937 random(7);
-  std::normal_distribution<float> normal(0.0f, 1.0f);
-  std::vector<std::vector<float>> topics(40, std::vector<float>(kDim));
-  for (auto& t : topics) {
-    for (float& x : t) x = normal(random);
-    normalise(t);
-  }
-  std::normal_distribution<float> noise(0.0f, 0.03f);
-  std::vector<std::vector<float>> out(count);
-  for (auto& v : out) {
-    v = topics[random() % topics.size()];
-    for (float& x : v) x += noise(random);
-    normalise(v);
-  }
-  return cache.emplace(count, std::move(out)).first->second;
+  return cache.emplace(count, clustered_vectors::clustered_unit_vectors(count, 40, 7)).first->second;
 }
 
 void BM_LayoutTask(benchmark::State& state) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <random>
@@ -14,39 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "clustered_vectors.hpp"
 #include "vantorel_search/vector.hpp"
 
 using vantorel_search::vector::VectorIndex;
 
 namespace {
 
-constexpr std::size_t kDim = 768;
-
-void normalise(std::vector<float>& v) {
-  double sum = 0;
-  for (float x : v) sum += static_cast<double>(x) * x;
-  const auto length = static_cast<float>(std::sqrt(sum));
-  for (float& x : v) x /= length;
-}
+using clustered_vectors::kDim;
+using clustered_vectors::normalise;
 
 // Random but clustered: one centre per 100 points, each point a noisy copy.
 std::vector<VectorIndex::Entry> clustered_entries(std::size_t count, unsigned seed) {
-  std::mt19937 random(seed);
-  std::normal_distribution<float> normal(0.0f, 1.0f);
-  const std::size_t centres = std::max<std::size_t>(1, count / 100);
-  std::vector<std::vector<float>> middle(centres, std::vector<float>(kDim));
-  for (auto& c : middle) {
-    for (float& x : c) x = normal(random);
-    normalise(c);
-  }
-  std::normal_distribution<float> noise(0.0f, 0.03f);
+  auto vectors = clustered_vectors::clustered_unit_vectors(count, std::max<std::size_t>(1, count / 100), seed);
   std::vector<VectorIndex::Entry> entries(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::vector<float> v = middle[random() % centres];
-    for (float& x : v) x += noise(random);
-    normalise(v);
-    entries[i] = {"chunk-" + std::to_string(i), std::move(v)};
-  }
+  for (std::size_t i = 0; i < count; ++i) entries[i] = {"chunk-" + std::to_string(i), std::move(vectors[i])};
   return entries;
 }
 

@@ -74,6 +74,8 @@ std::error_code prepare(int fd, Access access) {
   return {};
 }
 
+}  // namespace
+
 std::error_code write_all(int fd, std::string_view bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {
@@ -94,8 +96,6 @@ std::error_code sync(int fd) {
   } while (result != 0 && errno == EINTR);
   return result == 0 ? std::error_code() : last_error();
 }
-
-}  // namespace
 
 std::filesystem::path temp_path(const std::filesystem::path& target) {
   std::filesystem::path temp = target;

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "vantorel_core/embed_index.hpp"
+#include "vantorel_core/logging.hpp"
 #include "vantorel_storage/unicode.hpp"
 
 namespace vantorel_core::embed_index {
@@ -13,14 +14,7 @@ namespace {
 
 // Records of this module carry its own target, sharing the sinks of the process's log.
 spdlog::logger& log() {
-  static const std::shared_ptr<spdlog::logger> logger = [] {
-    constexpr const char* kTarget = "vantorel_core::embed_index";
-    if (auto existing = spdlog::get(kTarget)) return existing;
-    const auto& sinks = spdlog::default_logger_raw()->sinks();
-    auto created = std::make_shared<spdlog::logger>(kTarget, sinks.begin(), sinks.end());
-    created->set_level(spdlog::level::trace);
-    return created;
-  }();
+  static const std::shared_ptr<spdlog::logger> logger = logging::target_logger("vantorel_core::embed_index");
   return *logger;
 }
 

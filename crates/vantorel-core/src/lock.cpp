@@ -5,6 +5,7 @@
 namespace vantorel_core::lock {
 
 namespace qs = query_support;
+using qs::text_column;
 
 namespace {
 
@@ -24,14 +25,6 @@ std::vector<std::string> ancestor_folders(std::string_view rel_path) {
     start = slash + 1;
   }
   return ancestors;
-}
-
-Result<std::vector<std::string>> text_column(db::Connection& conn, std::string_view sql) {
-  std::vector<std::string> values;
-  auto done = qs::query_rows(
-      conn, sql, [](db::Statement&) {}, [&](const db::Statement& stmt) { values.push_back(stmt.text(0)); });
-  if (!done) return fail(std::move(done).error());
-  return values;
 }
 
 Result<bool> under_locked_folder(db::Connection& conn, std::string_view rel_path) {

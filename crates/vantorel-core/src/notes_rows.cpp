@@ -143,21 +143,19 @@ Result<std::vector<NoteRow>> hydrate(const db::Pool& pool, std::vector<NoteRow> 
 
 Result<std::vector<NoteRow>> backlinks_of(const db::Pool& pool, std::string_view note_id) {
   return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<NoteRow>> {
-    std::vector<std::string> sources;
-    auto found = qs::query_rows(
+    auto sources = qs::text_column(
         conn,
         "SELECT DISTINCT l.source_id FROM links l JOIN notes n ON n.id = l.source_id WHERE l.target_id = ? AND "
         "n.deleted_at IS NULL ORDER BY n.updated_at DESC",
-        [&](db::Statement& stmt) { stmt.bind_all(note_id); },
-        [&](const db::Statement& stmt) { sources.push_back(stmt.text(0)); });
-    if (!found) return fail(std::move(found).error());
-    if (sources.empty()) return std::vector<NoteRow>{};
+        note_id);
+    if (!sources) return fail(std::move(sources).error());
+    if (sources->empty()) return std::vector<NoteRow>{};
 
     // Each row with its raw updated_at, so that rows read in several batches can be
     // merged into one order (NULL last, as the database sorts it).
     std::vector<std::pair<std::optional<std::int64_t>, NoteRow>> read;
     std::size_t batches = 0;
-    auto done = qs::for_each_id_batch(sources, [&](std::span<const std::string> batch) {
+    auto done = qs::for_each_id_batch(*sources, [&](std::span<const std::string> batch) {
       ++batches;
       const std::string sql =
           "SELECT n.id, n.path, n.title, n.excerpt, n.created_at, n.updated_at, n.word_count, n.cover_url FROM notes n "

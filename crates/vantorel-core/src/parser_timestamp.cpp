@@ -1,10 +1,15 @@
 #include <limits>
 
 #include "vantorel_core/parser.hpp"
+#include "vantorel_storage/calendar.hpp"
 
 namespace vantorel_core::parser {
 
 namespace {
+
+using vantorel_storage::calendar::days_from_civil;
+using vantorel_storage::calendar::days_in_month;
+using vantorel_storage::calendar::read_digits;
 
 // Seconds whose milliseconds still fit a signed 64-bit value: the index stores
 // milliseconds, and an overflowing product would be a wrong date, not an error.
@@ -16,41 +21,10 @@ std::optional<std::int64_t> within_millisecond_range(std::int64_t seconds) {
   return seconds;
 }
 
-// Reads between `min_digits` and `max_digits` ASCII digits at text[pos].
-std::optional<int> read_number(std::string_view text, std::size_t& pos, std::size_t min_digits,
-                               std::size_t max_digits) {
-  int value = 0;
-  std::size_t digits = 0;
-  while (pos < text.size() && digits < max_digits && text[pos] >= '0' && text[pos] <= '9') {
-    value = value * 10 + (text[pos] - '0');
-    ++pos;
-    ++digits;
-  }
-  if (digits < min_digits) return std::nullopt;
-  return value;
-}
-
 bool read_char(std::string_view text, std::size_t& pos, char expected) {
   if (pos >= text.size() || text[pos] != expected) return false;
   ++pos;
   return true;
-}
-
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int days_in_month(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
-}
-
-// Days from 1970-01-01 to a proleptic Gregorian date (H. Hinnant's algorithm).
-std::int64_t days_from_civil(int year, int month, int day) {
-  const std::int64_t y = year - (month <= 2 ? 1 : 0);
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t year_of_era = y - era * 400;
-  const std::int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
 }
 
 struct Date {
@@ -61,11 +35,11 @@ struct Date {
 
 // "YYYY-MM-DD" at text[pos]; month and day may have one digit, as strptime allows.
 std::optional<Date> read_date(std::string_view text, std::size_t& pos, std::size_t min_field_digits) {
-  const auto year = read_number(text, pos, 4, 4);
+  const auto year = read_digits(text, pos, 4, 4);
   if (!year || !read_char(text, pos, '-')) return std::nullopt;
-  const auto month = read_number(text, pos, min_field_digits, 2);
+  const auto month = read_digits(text, pos, min_field_digits, 2);
   if (!month || !read_char(text, pos, '-')) return std::nullopt;
-  const auto day = read_number(text, pos, min_field_digits, 2);
+  const auto day = read_digits(text, pos, min_field_digits, 2);
   if (!day || *month < 1 || *month > 12 || *day < 1 || *day > days_in_month(*year, *month)) {
     return std::nullopt;
   }
@@ -78,11 +52,11 @@ std::optional<std::int64_t> parse_rfc3339(std::string_view text) {
   const auto date = read_date(text, pos, 2);
   if (!date || pos >= text.size() || (text[pos] != 'T' && text[pos] != 't')) return std::nullopt;
   ++pos;
-  const auto hour = read_number(text, pos, 2, 2);
+  const auto hour = read_digits(text, pos, 2, 2);
   if (!hour || !read_char(text, pos, ':')) return std::nullopt;
-  const auto minute = read_number(text, pos, 2, 2);
+  const auto minute = read_digits(text, pos, 2, 2);
   if (!minute || !read_char(text, pos, ':')) return std::nullopt;
-  auto second = read_number(text, pos, 2, 2);
+  auto second = read_digits(text, pos, 2, 2);
   if (!second || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
   if (*second == 60) second = 59;  // a leap second counts as the second before it
   if (read_char(text, pos, '.')) {
@@ -97,9 +71,9 @@ std::optional<std::int64_t> parse_rfc3339(std::string_view text) {
   } else if (text[pos] == '+' || text[pos] == '-') {
     const int sign = text[pos] == '-' ? -1 : 1;
     ++pos;
-    const auto offset_hour = read_number(text, pos, 2, 2);
+    const auto offset_hour = read_digits(text, pos, 2, 2);
     if (!offset_hour || !read_char(text, pos, ':')) return std::nullopt;
-    const auto offset_minute = read_number(text, pos, 2, 2);
+    const auto offset_minute = read_digits(text, pos, 2, 2);
     if (!offset_minute || *offset_hour > 23 || *offset_minute > 59) return std::nullopt;
     offset_seconds = sign * (*offset_hour * 3600 + *offset_minute * 60);
   } else {

@@ -81,4 +81,15 @@ Result<void> query_rows(db::Connection& conn, std::string_view sql, B&& bind, F&
   return each_row(*stmt, std::forward<F>(on_row));
 }
 
+// The first column of every row as text, the arguments bound to parameters 1..n.
+template <class... A>
+Result<std::vector<std::string>> text_column(db::Connection& conn, std::string_view sql, const A&... args) {
+  std::vector<std::string> values;
+  auto done = query_rows(
+      conn, sql, [&](db::Statement& stmt) { stmt.bind_all(args...); },
+      [&](const db::Statement& stmt) { values.push_back(stmt.text(0)); });
+  if (!done) return fail(std::move(done).error());
+  return values;
+}
+
 }  // namespace vantorel_core::query_support

@@ -1,77 +1,10 @@
 #pragma once
 
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
-#include "vantorel_core/db.hpp"
-#include "vantorel_core/workspace.hpp"
-#include "vantorel_testing/temp_home.hpp"
+#include "vantorel_testing/vault_db.hpp"
 
 namespace vantorel_core::testing {
 
-// A temporary home with one vault folder, its workspace folder and a migrated database.
-class VaultDbTest : public vantorel_testing::TempHomeTest {
- protected:
-  void SetUp() override {
-    vault_ = temp_home_.make_dir("vault");
-    auto ws = workspace::Workspace::resolve(vault_);
-    ASSERT_TRUE(ws) << ws.error().message();
-    workspace_dir_ = ws->dir;
-    std::filesystem::create_directories(workspace_dir_);
-    auto pool = db::open_pool(*ws);
-    ASSERT_TRUE(pool) << pool.error().message();
-    pool_.emplace(std::move(*pool));
-    auto migrated = db::migrate(*pool_);
-    ASSERT_TRUE(migrated) << migrated.error().message();
-  }
-
-  const db::Pool& pool() const { return *pool_; }
-
-  void write_note(const std::string& rel, std::string_view text) const {
-    vantorel_testing::write_file(vault_ / rel, text);
-  }
-
-  // Every row of a query as texts ("NULL" for NULL).
-  std::vector<std::vector<std::string>> rows(const std::string& sql) const {
-    auto lease = pool_->acquire();
-    EXPECT_TRUE(lease);
-    std::vector<std::vector<std::string>> out;
-    auto stmt = (*lease)->prepare(sql);
-    EXPECT_TRUE(stmt) << (stmt ? "" : stmt.error().message());
-    if (!stmt) return out;
-    for (;;) {
-      auto row = stmt->step();
-      EXPECT_TRUE(row) << (row ? "" : row.error().message());
-      if (!row || !*row) break;
-      std::vector<std::string> values;
-      for (int i = 0; i < stmt->column_count(); ++i) {
-        values.push_back(stmt->is_null(i) ? std::string("NULL") : stmt->text(i));
-      }
-      out.push_back(std::move(values));
-    }
-    return out;
-  }
-
-  // The first column of the first row ("" when there is none).
-  std::string scalar(const std::string& sql) const {
-    auto all = rows(sql);
-    return all.empty() ? std::string() : all.front().front();
-  }
-
-  void exec(const std::string& sql) const {
-    auto lease = pool_->acquire();
-    ASSERT_TRUE(lease);
-    auto done = (*lease)->execute_script(sql);
-    ASSERT_TRUE(done) << done.error().message();
-  }
-
-  std::filesystem::path vault_;
-  std::filesystem::path workspace_dir_;
-  std::optional<db::Pool> pool_;
-};
+using vantorel_testing::rows_of;
+using vantorel_testing::VaultDbTest;
 
 }  // namespace vantorel_core::testing

@@ -25,6 +25,7 @@ using indexer::RenamePair;
 using indexer::VaultChanges;
 using vantorel_testing::write_file;
 using Rows = std::vector<std::vector<std::string>>;
+using testing::rows_of;
 using namespace std::chrono_literals;
 using Paths = std::vector<std::string>;
 
@@ -37,27 +38,6 @@ struct Batch {
   operator VaultChanges() const { return c; }
   VaultChanges c;
 };
-
-Rows rows_of(const db::Pool& pool, const std::string& sql) {
-  Rows out;
-  auto lease = pool.acquire();
-  EXPECT_TRUE(lease);
-  if (!lease) return out;
-  auto stmt = (*lease)->prepare(sql);
-  EXPECT_TRUE(stmt) << sql;
-  if (!stmt) return out;
-  for (;;) {
-    auto row = stmt->step();
-    EXPECT_TRUE(row) << sql;
-    if (!row || !*row) break;
-    std::vector<std::string> values;
-    for (int i = 0; i < stmt->column_count(); ++i) {
-      values.push_back(stmt->is_null(i) ? std::string("NULL") : stmt->text(i));
-    }
-    out.push_back(std::move(values));
-  }
-  return out;
-}
 
 // What the index says about the vault, keyed by note paths instead of note ids, so
 // that two databases built in different ways can be compared. Rows of retired notes

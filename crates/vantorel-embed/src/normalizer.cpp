@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "definition_steps.hpp"
 #include "text_pattern.hpp"
 
 namespace vantorel_embed::detail {
@@ -54,11 +55,6 @@ class SequenceNormalizer final : public Normalizer {
   std::vector<std::unique_ptr<Normalizer>> steps_;
 };
 
-std::string type_of(const nlohmann::json& config) {
-  const auto it = config.find("type");
-  return it != config.end() && it->is_string() ? it->get<std::string>() : std::string("(none)");
-}
-
 }  // namespace
 
 Expected<std::unique_ptr<Normalizer>, std::string> Normalizer::from_json(const nlohmann::json& config) {
@@ -76,17 +72,9 @@ Expected<std::unique_ptr<Normalizer>, std::string> Normalizer::from_json(const n
         std::make_unique<ReplaceNormalizer>(std::move(*pattern), content->get<std::string>()));
   }
   if (type == "Sequence") {
-    const auto list = config.find("normalizers");
-    if (list == config.end() || !list->is_array()) {
-      return unexpected(std::string("normalizer Sequence: normalizers must be an array"));
-    }
-    std::vector<std::unique_ptr<Normalizer>> steps;
-    for (const auto& item : *list) {
-      auto step = from_json(item);
-      if (!step) return step;
-      if (*step) steps.push_back(std::move(*step));
-    }
-    return std::unique_ptr<Normalizer>(std::make_unique<SequenceNormalizer>(std::move(steps)));
+    auto steps = sequence_steps<Normalizer>(config, "normalizer", "normalizers");
+    if (!steps) return unexpected(std::move(steps).error());
+    return std::unique_ptr<Normalizer>(std::make_unique<SequenceNormalizer>(std::move(*steps)));
   }
   return unexpected("unsupported normalizer type: " + type);
 }

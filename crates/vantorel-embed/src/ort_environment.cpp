@@ -5,20 +5,16 @@
 
 #include <spdlog/spdlog.h>
 
+#include "vantorel_core/logging.hpp"
+
 namespace vantorel_embed::detail {
 
 namespace {
 
 // The log target of the runtime's own messages, sharing the sinks of the process's log.
 spdlog::logger& runtime_logger() {
-  static const std::shared_ptr<spdlog::logger> logger = [] {
-    constexpr const char* kTarget = "vantorel_embed::onnxruntime";
-    if (auto existing = spdlog::get(kTarget)) return existing;
-    const auto& sinks = spdlog::default_logger_raw()->sinks();
-    auto created = std::make_shared<spdlog::logger>(kTarget, sinks.begin(), sinks.end());
-    created->set_level(spdlog::level::trace);
-    return created;
-  }();
+  static const std::shared_ptr<spdlog::logger> logger =
+      vantorel_core::logging::target_logger("vantorel_embed::onnxruntime");
   return *logger;
 }
 

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "definition_steps.hpp"
+
 namespace vantorel_embed::detail {
 
 namespace {
@@ -60,11 +62,6 @@ class SequenceProcessor final : public PostProcessor {
   std::vector<std::unique_ptr<PostProcessor>> steps_;
 };
 
-std::string type_of(const nlohmann::json& config) {
-  const auto it = config.find("type");
-  return it != config.end() && it->is_string() ? it->get<std::string>() : std::string("(none)");
-}
-
 Expected<std::unique_ptr<PostProcessor>, std::string> template_from_json(const nlohmann::json& config) {
   // special_tokens: name -> {"id": name, "ids": [...], "tokens": [...]}
   std::map<std::string, std::vector<std::uint32_t>, std::less<>> specials;
@@ -106,17 +103,9 @@ Expected<std::unique_ptr<PostProcessor>, std::string> PostProcessor::from_json(c
   const std::string type = type_of(config);
   if (type == "TemplateProcessing") return template_from_json(config);
   if (type == "Sequence") {
-    const auto list = config.find("processors");
-    if (list == config.end() || !list->is_array()) {
-      return unexpected(std::string("post-processor Sequence: processors must be an array"));
-    }
-    std::vector<std::unique_ptr<PostProcessor>> steps;
-    for (const auto& item : *list) {
-      auto step = from_json(item);
-      if (!step) return step;
-      if (*step) steps.push_back(std::move(*step));
-    }
-    return std::unique_ptr<PostProcessor>(std::make_unique<SequenceProcessor>(std::move(steps)));
+    auto steps = sequence_steps<PostProcessor>(config, "post-processor", "processors");
+    if (!steps) return unexpected(std::move(steps).error());
+    return std::unique_ptr<PostProcessor>(std::make_unique<SequenceProcessor>(std::move(*steps)));
   }
   return unexpected("unsupported post-processor type: " + type);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "definition_steps.hpp"
+
 namespace vantorel_embed::detail {
 
 namespace {
@@ -58,11 +60,6 @@ class SequencePreTokenizer final : public PreTokenizer {
  private:
   std::vector<std::unique_ptr<PreTokenizer>> steps_;
 };
-
-std::string type_of(const nlohmann::json& config) {
-  const auto it = config.find("type");
-  return it != config.end() && it->is_string() ? it->get<std::string>() : std::string("(none)");
-}
 
 Expected<SplitBehavior, std::string> behavior_from(const nlohmann::json& value) {
   const std::string name = value.is_string() ? value.get<std::string>() : value.dump();
@@ -163,17 +160,9 @@ Expected<std::unique_ptr<PreTokenizer>, std::string> PreTokenizer::from_json(con
     return std::unique_ptr<PreTokenizer>(std::make_unique<SplitPreTokenizer>(std::move(*pattern), *behavior, inverted));
   }
   if (type == "Sequence") {
-    const auto list = config.find("pretokenizers");
-    if (list == config.end() || !list->is_array()) {
-      return unexpected(std::string("pre-tokenizer Sequence: pretokenizers must be an array"));
-    }
-    std::vector<std::unique_ptr<PreTokenizer>> steps;
-    for (const auto& item : *list) {
-      auto step = from_json(item);
-      if (!step) return step;
-      if (*step) steps.push_back(std::move(*step));
-    }
-    return std::unique_ptr<PreTokenizer>(std::make_unique<SequencePreTokenizer>(std::move(steps)));
+    auto steps = sequence_steps<PreTokenizer>(config, "pre-tokenizer", "pretokenizers");
+    if (!steps) return unexpected(std::move(steps).error());
+    return std::unique_ptr<PreTokenizer>(std::make_unique<SequencePreTokenizer>(std::move(*steps)));
   }
   return unexpected("unsupported pre-tokenizer type: " + type);
 }

@@ -5,11 +5,9 @@
 #include <mutex>
 
 #include "tiny_definition.hpp"
-#include "vantorel_core/db.hpp"
 #include "vantorel_core/embed_index_chunks.hpp"
-#include "vantorel_core/workspace.hpp"
 #include "vantorel_embed/embedder.hpp"
-#include "vantorel_testing/temp_home.hpp"
+#include "vantorel_testing/vault_db.hpp"
 
 namespace {
 
@@ -17,40 +15,18 @@ using vantorel_core::embed_index::BatchFailure;
 using vantorel_core::embed_index::BatchVectors;
 using vantorel_core::embed_index::PendingChunk;
 
-class EmbedChunksWithModelTest : public vantorel_testing::TempHomeTest {
+class EmbedChunksWithModelTest : public vantorel_testing::VaultDbTest {
  protected:
   void SetUp() override {
     model_ = std::filesystem::path(VANTOREL_SOURCE_DIR) / ".deps/test-model/model.onnx";
     if (!std::filesystem::exists(model_)) GTEST_SKIP() << "test model missing (run scripts/setup): " << model_;
     tokenizer_ = temp_home_.root() / "tokenizer.json";
     vantorel_testing::write_file(tokenizer_, tiny::definition().dump());
-
-    const auto vault = temp_home_.make_dir("vault");
-    auto workspace = vantorel_core::workspace::Workspace::resolve(vault);
-    ASSERT_TRUE(workspace) << workspace.error().message();
-    std::filesystem::create_directories(workspace->dir);
-    auto pool = vantorel_core::db::open_pool(*workspace);
-    ASSERT_TRUE(pool) << pool.error().message();
-    ASSERT_TRUE(vantorel_core::db::migrate(*pool));
-    pool_.emplace(std::move(*pool));
-  }
-
-  std::vector<std::vector<std::string>> rows(const std::string& sql) {
-    std::vector<std::vector<std::string>> out;
-    auto lease = pool_->acquire();
-    auto stmt = (*lease)->prepare(sql);
-    EXPECT_TRUE(stmt);
-    while (stmt && *stmt->step()) {
-      std::vector<std::string> values;
-      for (int i = 0; i < stmt->column_count(); ++i) values.push_back(stmt->is_null(i) ? "NULL" : stmt->text(i));
-      out.push_back(std::move(values));
-    }
-    return out;
+    VaultDbTest::SetUp();
   }
 
   std::filesystem::path model_;
   std::filesystem::path tokenizer_;
-  std::optional<vantorel_core::db::Pool> pool_;
 };
 
 TEST_F(EmbedChunksWithModelTest, PoisonedChunkIsMarkedFailedAndTheRestStored) {

@@ -4,19 +4,9 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "vantorel_storage/unicode.hpp"
+
 namespace vantorel_mcp {
-
-namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-}  // namespace
 
 bool bearer_token_accepted(std::optional<std::string_view> first_authorization, std::string_view token) {
   if (!first_authorization) return false;
@@ -52,7 +42,7 @@ bool origin_allowed(std::string_view origin) {
   } else {
     host = authority.substr(0, authority.find(':'));
   }
-  const std::string name = ascii_lower(host);
+  const std::string name = vantorel_storage::unicode::ascii_lower(host);
   if (name == "localhost" || (name.size() > 10 && name.ends_with(".localhost"))) return true;
 
   boost::system::error_code ec;

@@ -26,6 +26,7 @@
 #include "vantorel_mcp/http_guards.hpp"
 #include "vantorel_mcp/session_store.hpp"
 #include "vantorel_mcp/socket_address.hpp"
+#include "vantorel_storage/unicode.hpp"
 
 namespace vantorel_mcp {
 
@@ -37,20 +38,13 @@ namespace http = beast::http;
 using tcp = net::ip::tcp;
 using StringResponse = http::response<http::string_body>;
 using StringRequest = http::request<http::string_body>;
+using vantorel_storage::unicode::ascii_lower;
 
 constexpr const char* kSessionHeader = "Mcp-Session-Id";
 constexpr auto kWriteTimeout = std::chrono::seconds(30);
 constexpr std::size_t kHeaderLimit = 16 * 1024;
 
 std::string_view to_std(beast::string_view text) { return {text.data(), text.size()}; }
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string_view trim_ows(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

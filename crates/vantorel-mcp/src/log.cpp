@@ -2,14 +2,15 @@
 
 #include <spdlog/spdlog.h>
 
+#include "vantorel_core/logging.hpp"
+
 namespace vantorel_mcp::detail {
 
 std::shared_ptr<spdlog::logger> log() {
   static constexpr const char* kTarget = "vantorel_mcp";
   if (auto existing = spdlog::get(kTarget)) return existing;
-  const auto& sinks = spdlog::default_logger()->sinks();
-  auto created = std::make_shared<spdlog::logger>(kTarget, sinks.begin(), sinks.end());
-  created->set_level(spdlog::level::trace);
+  // Registered, so that the program's logging set-up and its level changes reach it.
+  auto created = vantorel_core::logging::target_logger(kTarget);
   try {
     spdlog::register_logger(created);
   } catch (const spdlog::spdlog_ex&) {

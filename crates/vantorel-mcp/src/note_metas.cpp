@@ -35,7 +35,8 @@ Result<NoteMetaMap> load(db::Connection& conn, std::span<const std::string> ids)
   auto notes = bind_and_collect(
       conn,
       "SELECT id, path, title, excerpt, created_at, updated_at, word_count, starred FROM notes WHERE id IN (" + list +
-          ") AND deleted_at IS NULL",
+          // "+" keeps SQLite on the primary key instead of the deleted_at index.
+          ") AND +deleted_at IS NULL",
       ids, [&](db::Statement& row) {
         NoteMeta meta;
         meta.id = row.text(0);

@@ -5,11 +5,14 @@
 #include <string_view>
 
 #include "vantorel_mcp/note_records.hpp"
+#include "vantorel_storage/calendar.hpp"
 #include "vantorel_storage/unicode.hpp"
 
 namespace vantorel_mcp::server {
 
 namespace {
+
+namespace calendar = vantorel_storage::calendar;
 
 // The calendar range that instants are written and read in (about ±262,000 years).
 constexpr std::int64_t kMinYear = -262144;
@@ -21,45 +24,9 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return q;
 }
 
-struct CivilDate {
-  std::int64_t year;
-  unsigned month;
-  unsigned day;
-};
-
-// Days since 1970-01-01 to the proleptic Gregorian date (and back), valid far
-// beyond the range used here.
-CivilDate civil_from_days(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = floor_div(z, 146097);
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t y = yoe + era * 400;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const auto d = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
-  const auto m = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-  return {m <= 2 ? y + 1 : y, m, d};
-}
-
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = floor_div(y, 400);
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-bool leap_year(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-unsigned days_in_month(std::int64_t y, unsigned m) {
-  static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && leap_year(y) ? 29 : kDays[m - 1];
-}
-
 bool valid_date(std::int64_t y, unsigned m, unsigned d) {
-  return y >= kMinYear && y <= kMaxYear && m >= 1 && m <= 12 && d >= 1 && d <= days_in_month(y, m);
+  return y >= kMinYear && y <= kMaxYear && m >= 1 && m <= 12 && d >= 1 &&
+         d <= static_cast<unsigned>(calendar::days_in_month(y, static_cast<int>(m)));
 }
 
 // A small cursor over ASCII text for the two accepted forms.
@@ -133,7 +100,7 @@ std::optional<std::int64_t> parse_rfc3339(std::string_view text) {
       second > 60) {
     return std::nullopt;
   }
-  const std::int64_t days = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  const std::int64_t days = calendar::days_from_civil(year, static_cast<int>(month), static_cast<int>(day));
   const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second - offset_seconds;
   return seconds * 1000 + millis;
 }
@@ -161,7 +128,8 @@ std::optional<PlainDate> parse_plain_date(std::string_view text) {
 // The instant of local 00:00:00 on a date: every candidate offset seen around that
 // day is tried and kept when the local clock really reads that midnight.
 std::optional<std::int64_t> local_midnight_ms(const PlainDate& date) {
-  const std::int64_t utc_midnight = days_from_civil(date.year, date.month, date.day) * 86400;
+  const std::int64_t utc_midnight =
+      calendar::days_from_civil(date.year, static_cast<int>(date.month), static_cast<int>(date.day)) * 86400;
   std::optional<std::int64_t> best;
   for (const std::int64_t probe : {utc_midnight - 86400, utc_midnight, utc_midnight + 86400}) {
     const auto probe_t = static_cast<std::time_t>(probe);
@@ -187,7 +155,7 @@ std::string ms_to_iso(std::int64_t ms) {
   const std::int64_t seconds = floor_div(ms, 1000);
   const std::int64_t days = floor_div(seconds, 86400);
   const std::int64_t second_of_day = seconds - days * 86400;
-  const CivilDate date = civil_from_days(days);
+  const calendar::CivilDate date = calendar::civil_from_days(days);
   if (date.year < kMinYear || date.year > kMaxYear) return {};
   char year_text[16];
   if (date.year >= 0 && date.year <= 9999) {
@@ -196,7 +164,7 @@ std::string ms_to_iso(std::int64_t ms) {
     std::snprintf(year_text, sizeof year_text, "%+05lld", static_cast<long long>(date.year));
   }
   char out[48];
-  std::snprintf(out, sizeof out, "%s-%02u-%02uT%02lld:%02lld:%02lldZ", year_text, date.month, date.day,
+  std::snprintf(out, sizeof out, "%s-%02d-%02dT%02lld:%02lld:%02lldZ", year_text, date.month, date.day,
                 static_cast<long long>(second_of_day / 3600), static_cast<long long>(second_of_day / 60 % 60),
                 static_cast<long long>(second_of_day % 60));
   return out;

@@ -14,10 +14,9 @@
 #include "vantorel_core/embed_index.hpp"
 #include "vantorel_core/embed_index_chunks.hpp"
 #include "vantorel_core/indexer.hpp"
-#include "vantorel_core/workspace.hpp"
 #include "vantorel_embed/embedder.hpp"
 #include "vantorel_mcp/server.hpp"
-#include "vantorel_testing/temp_home.hpp"
+#include "vantorel_testing/vault_db.hpp"
 
 namespace vantorel_mcp::testing {
 
@@ -25,24 +24,16 @@ namespace fs = std::filesystem;
 
 // A vault folder with its workspace database (migrated) in a temporary home, indexed
 // with the real indexer, and a server over it, with or without the stand-in model.
-class VaultToolsTest : public vantorel_testing::TempHomeTest {
+class VaultToolsTest : public vantorel_testing::VaultDbTest {
  protected:
   void SetUp() override {
-    vault_ = fs::canonical(temp_home_.make_dir("vault"));
-    auto workspace = vantorel_core::workspace::Workspace::resolve(vault_);
-    ASSERT_TRUE(workspace) << workspace.error().message();
-    fs::create_directories(workspace->dir);
-    auto pool = vantorel_core::db::open_pool(*workspace);
-    ASSERT_TRUE(pool) << pool.error().message();
-    auto migrated = vantorel_core::db::migrate(*pool);
-    ASSERT_TRUE(migrated) << migrated.error().message();
-    pool_.emplace(std::move(*pool));
+    VaultDbTest::SetUp();
+    if (HasFatalFailure()) return;
+    vault_ = fs::canonical(vault_);
   }
 
   static fs::path model_path() { return fs::path(VANTOREL_SOURCE_DIR) / ".deps/test-model/model.onnx"; }
   static bool model_available() { return fs::exists(model_path()); }
-
-  const vantorel_core::db::Pool& pool() const { return *pool_; }
 
   void write(const std::string& rel, std::string_view text) const { vantorel_testing::write_file(vault_ / rel, text); }
 
@@ -51,24 +42,6 @@ class VaultToolsTest : public vantorel_testing::TempHomeTest {
     auto report = vantorel_core::indexer::full_scan(pool(), vault_);
     ASSERT_TRUE(report) << report.error().message();
     ASSERT_TRUE(report->errors.empty()) << report->errors.front();
-  }
-
-  void exec(const std::string& sql) const {
-    auto lease = pool().acquire();
-    ASSERT_TRUE(lease) << lease.error().message();
-    auto done = (*lease)->execute_script(sql);
-    ASSERT_TRUE(done) << done.error().message();
-  }
-
-  std::string scalar(const std::string& sql) const {
-    auto lease = pool().acquire();
-    EXPECT_TRUE(lease);
-    auto statement = (*lease)->prepare(sql);
-    EXPECT_TRUE(statement) << (statement ? "" : statement.error().message());
-    if (!statement) return {};
-    auto row = statement->step();
-    if (!row || !*row) return {};
-    return statement->is_null(0) ? std::string("NULL") : statement->text(0);
   }
 
   std::string id_of(const std::string& path) const {
@@ -182,9 +155,7 @@ class VaultToolsTest : public vantorel_testing::TempHomeTest {
     return out;
   }
 
-  fs::path vault_;
   std::int64_t vector_clock_ = 1000;
-  std::optional<vantorel_core::db::Pool> pool_;
   std::optional<server::VaultMcp> server_;
 };
 

@@ -4,35 +4,26 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "vantorel_core/db.hpp"
 #include "vantorel_core/indexer.hpp"
 #include "vantorel_core/lock.hpp"
-#include "vantorel_core/sqlite.hpp"
-#include "vantorel_core/workspace.hpp"
 #include "vantorel_mcp/server.hpp"
-#include "vantorel_testing/temp_home.hpp"
+#include "vantorel_testing/vault_db.hpp"
 
 namespace vantorel_mcp::testing {
 
 // A vault with its real workspace folder and migrated database (so that the index lock
 // and the re-index find them), and a server object over it without a model. Tools are
 // called through the dispatch, as a client's tools/call reaches them.
-class WriteToolsTest : public vantorel_testing::TempHomeTest {
+class WriteToolsTest : public vantorel_testing::VaultDbTest {
  protected:
   void SetUp() override {
-    vault_ = std::filesystem::canonical(temp_home_.make_dir("vault"));
-    auto workspace = vantorel_core::workspace::Workspace::resolve(vault_);
-    ASSERT_TRUE(workspace) << workspace.error().message();
-    std::filesystem::create_directories(workspace->dir);
-    auto pool = vantorel_core::db::open_pool(*workspace);
-    ASSERT_TRUE(pool) << pool.error().message();
-    auto migrated = vantorel_core::db::migrate(*pool);
-    ASSERT_TRUE(migrated) << migrated.error().message();
-    pool_.emplace(std::move(*pool));
+    VaultDbTest::SetUp();
+    if (HasFatalFailure()) return;
+    vault_ = std::filesystem::canonical(vault_);
   }
 
   // The server over the vault; `embedder` makes semantic work possible.
@@ -86,40 +77,6 @@ class WriteToolsTest : public vantorel_testing::TempHomeTest {
     ASSERT_TRUE(report) << report.error().message();
   }
 
-  // Every row of a query as texts ("NULL" for NULL).
-  std::vector<std::vector<std::string>> rows(const std::string& sql) const {
-    std::vector<std::vector<std::string>> out;
-    auto lease = pool_->acquire();
-    EXPECT_TRUE(lease);
-    if (!lease) return out;
-    auto statement = (*lease)->prepare(sql);
-    EXPECT_TRUE(statement) << (statement ? "" : statement.error().message());
-    if (!statement) return out;
-    for (;;) {
-      auto row = statement->step();
-      EXPECT_TRUE(row) << (row ? "" : row.error().message());
-      if (!row || !*row) break;
-      std::vector<std::string> values;
-      for (int i = 0; i < statement->column_count(); ++i) {
-        values.push_back(statement->is_null(i) ? std::string("NULL") : statement->text(i));
-      }
-      out.push_back(std::move(values));
-    }
-    return out;
-  }
-
-  std::string scalar(const std::string& sql) const {
-    auto all = rows(sql);
-    return all.empty() ? std::string() : all.front().front();
-  }
-
-  void exec(const std::string& sql) const {
-    auto lease = pool_->acquire();
-    ASSERT_TRUE(lease);
-    auto done = (*lease)->execute_script(sql);
-    ASSERT_TRUE(done) << done.error().message();
-  }
-
   // The id of the live note at a path ("" when none).
   std::string note_id(const std::string& rel) const {
     auto all = rows("SELECT id FROM notes WHERE deleted_at IS NULL AND path = '" + rel + "'");
@@ -133,8 +90,6 @@ class WriteToolsTest : public vantorel_testing::TempHomeTest {
     ASSERT_TRUE(vantorel_core::lock::set_note_locked(*pool_, note_id(rel), true));
   }
 
-  std::filesystem::path vault_;
-  std::optional<vantorel_core::db::Pool> pool_;
   std::optional<vantorel_embed::Embedder> embedder_;
   std::optional<server::SemanticIndexEntry> index_;
   std::shared_ptr<server::VaultMcpState> state_;

@@ -82,9 +82,13 @@ bool is_valid_utf8(std::string_view text) {
 
 std::size_t scalar_count(std::string_view text) {
   std::size_t count = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    decode_at(text, pos);
-    ++count;
+  for (std::size_t pos = 0; pos < text.size(); ++count) {
+    // Most text is ASCII: its bytes are counted without a decoder call.
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+    } else {
+      decode_at(text, pos);
+    }
   }
   return count;
 }
@@ -136,11 +140,27 @@ std::string_view trim_end(std::string_view text) {
 
 std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 std::size_t word_count(std::string_view text) {
   std::size_t words = 0;
   bool in_word = false;
   for (std::size_t pos = 0; pos < text.size();) {
-    const bool space = is_white_space(decode_at(text, pos));
+    // Most text is ASCII: its bytes are judged without a decoder or ICU call.
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    bool space;
+    if (byte < 0x80) {
+      space = byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+      ++pos;
+    } else {
+      space = is_white_space(decode_at(text, pos));
+    }
     if (!space && !in_word) ++words;
     in_word = !space;
   }

@@ -25,6 +25,12 @@ enum class Access {
   OwnerOnly,  // exactly 0600 from the moment the file exists: for secrets
 };
 
+// Writes every byte to an open descriptor, carrying on after short and interrupted writes.
+std::error_code write_all(int fd, std::string_view bytes);
+
+// Flushes a descriptor's file to stable storage, retried when interrupted.
+std::error_code sync(int fd);
+
 // The sibling that holds the new content: the target's name followed by ".tmp".
 std::filesystem::path temp_path(const std::filesystem::path& target);
 

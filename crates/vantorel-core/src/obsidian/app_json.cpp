@@ -21,14 +21,6 @@ std::string_view trim_char(std::string_view text, char c) {
   return text;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 CoreError invalid(std::string_view message) { return CoreError::invalid_vault("app.json: " + std::string(message)); }
 
 // A key that is absent or null reads as nothing.
@@ -105,7 +97,7 @@ Result<ObsidianAppConfigDto> parse_app_config(std::string_view text) {
   std::string link_format = "shortest";
   if (const Json* value = present(object, "newLinkFormat")) {
     if (!value->is_string()) return fail(invalid(strict_json::invalid_type(*value, "a string")));
-    link_format = ascii_lower(unicode::trim(value->get_ref<const std::string&>()));
+    link_format = unicode::ascii_lower(unicode::trim(value->get_ref<const std::string&>()));
   }
   config.new_link_format = (link_format == "relative" || link_format == "absolute") ? link_format : "shortest";
 

@@ -21,14 +21,6 @@ struct Binding {
   std::string key;
 };
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 CoreError invalid(std::string_view message) { return CoreError::invalid_vault("hotkeys.json: " + std::string(message)); }
 
 Result<Binding> parse_binding(const Json& value) {
@@ -73,8 +65,8 @@ Result<std::map<std::string, std::vector<Binding>>> parse_file(std::string_view 
 std::string convert_key(std::string_view key) {
   const std::string_view trimmed = unicode::trim(key);
   if (trimmed.empty()) return {};
-  if (unicode::scalar_count(trimmed) == 1) return ascii_lower(trimmed);
-  const std::string lower = ascii_lower(trimmed);
+  if (unicode::scalar_count(trimmed) == 1) return unicode::ascii_lower(trimmed);
+  const std::string lower = unicode::ascii_lower(trimmed);
   static const std::map<std::string_view, std::string_view> kNamedKeys = {
       {"up", "ArrowUp"},       {"arrowup", "ArrowUp"},       {"down", "ArrowDown"}, {"arrowdown", "ArrowDown"},
       {"left", "ArrowLeft"},   {"arrowleft", "ArrowLeft"},   {"right", "ArrowRight"},
@@ -90,7 +82,7 @@ std::string convert_key(std::string_view key) {
 }
 
 std::optional<std::string> convert_modifier(std::string_view modifier) {
-  const std::string lower = ascii_lower(unicode::trim(modifier));
+  const std::string lower = unicode::ascii_lower(unicode::trim(modifier));
   if (lower == "mod" || lower == "cmd" || lower == "meta") return "Mod";
   if (lower == "ctrl") return "Ctrl";
   if (lower == "shift") return "Shift";

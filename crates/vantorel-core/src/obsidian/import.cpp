@@ -23,14 +23,6 @@ namespace fs = std::filesystem;
 namespace unicode = vantorel_storage::unicode;
 using Json = nlohmann::json;
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // The part after the last "." of a name, when that "." is not its first character.
 std::optional<std::string_view> extension_of(std::string_view name) {
   const auto dot = name.rfind('.');
@@ -40,7 +32,7 @@ std::optional<std::string_view> extension_of(std::string_view name) {
 
 bool has_css_extension(std::string_view name) {
   const auto extension = extension_of(name);
-  return extension && ascii_lower(*extension) == "css";
+  return extension && unicode::ascii_lower(*extension) == "css";
 }
 
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -155,7 +147,7 @@ Result<AppearanceJson> parse_appearance_json(std::string_view text) {
 }
 
 std::string theme_mode_from(std::string_view theme) {
-  const std::string value = ascii_lower(unicode::trim(theme));
+  const std::string value = unicode::ascii_lower(unicode::trim(theme));
   if (value == "dark" || value == "obsidian") return "dark";
   if (value == "light" || value == "moonstone") return "light";
   if (value == "system") return "auto";
@@ -166,8 +158,12 @@ std::string theme_mode_from(std::string_view theme) {
 
 std::optional<std::string> accent_from(std::string_view accent) {
   const std::string_view value = unicode::trim(accent);
-  if (!value.empty() && value.front() == '#' && (value.size() == 4 || value.size() == 7)) return ascii_lower(value);
-  if (value.size() == 6 && std::all_of(value.begin(), value.end(), is_hex_digit)) return "#" + ascii_lower(value);
+  if (!value.empty() && value.front() == '#' && (value.size() == 4 || value.size() == 7)) {
+    return unicode::ascii_lower(value);
+  }
+  if (value.size() == 6 && std::all_of(value.begin(), value.end(), is_hex_digit)) {
+    return "#" + unicode::ascii_lower(value);
+  }
   return std::nullopt;
 }
 

@@ -18,17 +18,10 @@ namespace {
 
 namespace db = vantorel_core::db;
 namespace unicode = vantorel_storage::unicode;
+using unicode::ascii_lower;
 
 constexpr std::uint32_t kDefaultLimit = 100;
 constexpr std::uint32_t kMaxLimit = 500;
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 const char* order_by(const std::optional<std::string>& sort) {
   const std::string key = sort ? ascii_lower(*sort) : std::string();

@@ -11,6 +11,7 @@ namespace vantorel_mcp::server {
 namespace {
 
 namespace unicode = vantorel_storage::unicode;
+using unicode::ascii_lower;
 
 bool is_control(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
@@ -19,14 +20,6 @@ bool has_control(std::string_view text) {
     if (is_control(unicode::decode_at(text, pos))) return true;
   }
   return false;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 // Plain scalars that YAML reads as something other than this text (a number, a boolean,

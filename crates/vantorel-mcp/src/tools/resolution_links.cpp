@@ -62,7 +62,7 @@ McpResult<CallToolResult> VaultMcp::note_links(PathArg args) const {
     }
     if (target_ids.empty()) return {};
     return rows::each_row(
-        conn, "SELECT id, path, title FROM notes WHERE id IN (" + placeholders(target_ids.size()) + ") AND deleted_at IS NULL",
+        conn, rows::live_notes_by_id_sql(target_ids.size()),
         [&](db::Statement& s) { rows::bind_texts(s, target_ids); },
         [&](db::Statement& row) { targets.insert_or_assign(row.text(0), Target{row.text(1), row.opt_text(2)}); });
   });

@@ -17,25 +17,19 @@ namespace vantorel_mcp::server {
 namespace {
 
 namespace unicode = vantorel_storage::unicode;
+using unicode::ascii_lower;
 
 constexpr std::uint32_t kDefaultLimit = 20;
 constexpr std::uint32_t kMaxLimit = 100;
 constexpr std::size_t kMinPool = 50;
 // Reciprocal-rank fusion constant: damps the weight of the very first ranks.
 constexpr double kRrfK = 60.0;
-// fetch_note_metas binds every id; a filter-only search over a large vault is loaded
-// in slices so that no statement exceeds SQLite's limit on parameters.
-constexpr std::size_t kMetaIdsPerCall = 900;
+// fetch_note_metas binds every id, and a filter-only search passes every live note: a
+// vault beyond SQLite's limit on bound parameters (32,766 by default) is loaded in
+// slices instead of failing.
+constexpr std::size_t kMetaIdsPerCall = 30'000;
 
 enum class Mode { Keyword, Semantic, Hybrid };
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 Mode requested_mode(const std::optional<std::string>& mode) {
   if (!mode) return Mode::Hybrid;

@@ -67,7 +67,7 @@ McpResult<std::vector<Hit>> hits_from_fts(const VaultMcpState& state,
   std::unordered_map<std::string, std::string> previews;
   auto done = db::with_connection(state.pool, [&](db::Connection& conn) -> vantorel_core::Result<void> {
     auto found = rows::each_row(
-        conn, "SELECT id, path, title FROM notes WHERE id IN (" + list + ") AND deleted_at IS NULL",
+        conn, rows::live_notes_by_id_sql(ids.size()),
         [&](db::Statement& s) { rows::bind_texts(s, ids); },
         [&](db::Statement& row) {
           std::string path = row.text(1);

@@ -8,8 +8,9 @@
 
 #include "vantorel_core/db.hpp"
 #include "vantorel_core/error.hpp"
-#include "vantorel_mcp/mcp_error.hpp"
 #include "tools/write_path.hpp"
+#include "vantorel_mcp/mcp_error.hpp"
+#include "vantorel_mcp/note_records.hpp"
 
 // Small statement helpers shared by the read-only tools.
 namespace vantorel_mcp::server::rows {
@@ -54,6 +55,13 @@ vantorel_core::Result<void> each_row(const vantorel_core::db::Pool& pool, std::s
 inline void bind_texts(vantorel_core::db::Statement& statement, std::span<const std::string> texts, int first = 1) {
   int index = first;
   for (const auto& text : texts) statement.bind(index++, text);
+}
+
+// (id, path, title) of the live notes among n bound ids. The unary plus keeps SQLite
+// from reading every live note through the partial index on deleted_at instead of
+// looking the ids up by key (without table statistics it prefers that index).
+inline std::string live_notes_by_id_sql(std::size_t n) {
+  return "SELECT id, path, title FROM notes WHERE id IN (" + placeholders(n) + ") AND +deleted_at IS NULL";
 }
 
 // A binder for statements without parameters.

@@ -49,7 +49,7 @@ McpResult<std::vector<Hit>> hits_from_entries(const VaultMcpState& state, const 
   };
   std::unordered_map<std::string, Row> notes;
   auto found = rows::each_row(
-      state.pool, "SELECT id, path, title FROM notes WHERE id IN (" + placeholders(ids.size()) + ") AND deleted_at IS NULL",
+      state.pool, rows::live_notes_by_id_sql(ids.size()),
       [&](db::Statement& s) { rows::bind_texts(s, ids); },
       [&](db::Statement& row) {
         std::string path = row.text(1);

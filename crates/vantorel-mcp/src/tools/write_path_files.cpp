@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "vantorel_core/atomic_file.hpp"
 #include "vantorel_core/ids.hpp"
 
 namespace vantorel_mcp::server::files {
@@ -18,6 +19,7 @@ namespace vantorel_mcp::server::files {
 namespace {
 
 namespace fs = std::filesystem;
+namespace atomic_file = vantorel_core::atomic_file;
 using vantorel_storage::Expected;
 using vantorel_storage::unexpected;
 
@@ -52,27 +54,6 @@ int open_retrying(const char* path, int flags, mode_t mode) {
   }
 }
 
-std::error_code write_all(int fd, std::string_view bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
-std::error_code sync(int fd) {
-  int result = 0;
-  do {
-    result = ::fsync(fd);
-  } while (result != 0 && errno == EINTR);
-  return result == 0 ? std::error_code() : last_error();
-}
-
 // Makes a finished rename durable; a failure here changes nothing about the result.
 void sync_folder(const fs::path& folder) {
   const int fd = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
@@ -88,8 +69,8 @@ fs::path folder_of(const fs::path& target) {
 
 // Writes, flushes and closes; the caller removes the file on failure.
 std::error_code fill(Descriptor& fd, std::string_view bytes) {
-  if (auto error = write_all(fd.get(), bytes)) return error;
-  if (auto error = sync(fd.get())) return error;
+  if (auto error = atomic_file::write_all(fd.get(), bytes)) return error;
+  if (auto error = atomic_file::sync(fd.get())) return error;
   return fd.close();
 }
 

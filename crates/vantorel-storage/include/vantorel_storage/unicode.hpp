@@ -38,6 +38,9 @@ std::size_t word_count(std::string_view text);
 
 // Full Unicode lower-casing (root locale).
 std::string to_lower(std::string_view text);
+// Lower-cases A-Z only, every other byte kept: for keywords and names that are
+// compared without regard to ASCII case.
+std::string ascii_lower(std::string_view text);
 // Normalisation forms.
 std::string to_nfc(std::string_view text);
 std::string to_nfd(std::string_view text);

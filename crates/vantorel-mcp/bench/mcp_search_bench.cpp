@@ -1,0 +1,324 @@
+// search_notes on a synthetic vault of 10,000 notes (1-10 KB each, front matter, links,
+// tags, 40 folders), through the stdio transport over real pipes:
+//   - keyword mode (full-text ranking), p50/p90 of the round trip;
+//   - hybrid mode with injected 768-dimensional vectors for every chunk and the vault's
+//     semantic threshold at 0, so that the vector leg always fills its pool; the query
+//     embedding (stand-in model) is measured on its own and reported next to it.
+// Needs the stand-in model from scripts/setup. Run it by hand:
+//   build/crates/vantorel-mcp/mcp_search_bench
+#include <benchmark/benchmark.h>
+#include <ext/stdio_filebuf.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../vantorel-embed/tests/tiny_definition.hpp"
+#include "vantorel_core/db.hpp"
+#include "vantorel_core/embed_index.hpp"
+#include "vantorel_core/indexer.hpp"
+#include "vantorel_core/workspace.hpp"
+#include "vantorel_embed/embedder.hpp"
+#include "vantorel_mcp/server.hpp"
+#include "vantorel_mcp/stdio_transport.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace db = vantorel_core::db;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kNotes = 10'000;
+constexpr int kFolders = 40;
+constexpr int kCallsPerMode = 300;
+constexpr std::size_t kDim = 768;
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "bench setup failed: %s\n", what);
+    std::abort();
+  }
+}
+
+// Deterministic notes made of a syllable vocabulary with a skewed word frequency.
+class VaultGenerator {
+ public:
+  explicit VaultGenerator(unsigned seed) : random_(seed) {
+    const char* syllables[] = {"ka", "lo", "mi", "ne", "tor", "vel", "an", "sur", "di", "bre", "quo", "zen", "ra",
+                               "fi", "mo", "tu", "sel", "gar", "pen", "ox"};
+    for (const char* a : syllables) {
+      for (const char* b : syllables) vocabulary_.push_back(std::string(a) + b);
+    }
+    for (const char* w : {"the", "and", "of", "to", "in", "project", "meeting", "idea", "plan", "review", "notes",
+                          "with", "for", "about", "next", "week", "draft"}) {
+      common_.push_back(w);
+    }
+    for (int i = 0; i < kNotes; ++i) titles_.push_back("Note " + std::to_string(i) + " " + word());
+  }
+
+  void write(const fs::path& root) {
+    for (int i = 0; i < kNotes; ++i) {
+      const fs::path path = root / ("folder" + std::to_string(i % kFolders)) / (titles_[i] + ".md");
+      fs::create_directories(path.parent_path());
+      std::ofstream(path, std::ios::binary) << note(i, 1024 + static_cast<int>(random_() % (9 * 1024)));
+    }
+  }
+
+  // Two-word queries drawn like the text.
+  std::vector<std::string> queries(int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back(word() + " " + word());
+    return out;
+  }
+
+ private:
+  std::string note(int index, int size) {
+    std::string text = "---\ntags: [" + tag() + ", " + tag() + "]\naliases: [alias" + std::to_string(index) +
+                       "]\n---\n# " + titles_[index] + "\n\n";
+    const int links = static_cast<int>(random_() % 11);
+    int placed = 0;
+    int paragraph = 0;
+    while (static_cast<int>(text.size()) < size) {
+      if (paragraph % 4 == 3) text += "## Section " + std::to_string(paragraph) + "\n\n";
+      std::string line;
+      const int words = 40 + static_cast<int>(random_() % 60);
+      for (int w = 0; w < words; ++w) {
+        line += (random_() % 3 == 0) ? word() : common_[random_() % common_.size()];
+        line += ' ';
+      }
+      if (placed < links) {
+        line += "see [[" + titles_[random_() % kNotes] + "]] ";
+        ++placed;
+      }
+      if (paragraph == 1) line += "#" + tag() + " ";
+      text += line + "\n\n";
+      ++paragraph;
+    }
+    return text;
+  }
+  std::string word() {
+    const double u = std::uniform_real_distribution<double>(0, 1)(random_);
+    return vocabulary_[static_cast<std::size_t>(u * u * static_cast<double>(vocabulary_.size()))];
+  }
+  std::string tag() { return "topic" + std::to_string(random_() % 60); }
+
+  std::mt19937 random_;
+  std::vector<std::string> vocabulary_;
+  std::vector<std::string> common_;
+  std::vector<std::string> titles_;
+};
+
+// Every chunk text gets an active unit vector of random direction.
+void inject_vectors(const db::Pool& pool) {
+  auto lease = pool.acquire();
+  check(lease.has_value(), "acquire");
+  std::vector<std::string> hashes;
+  {
+    auto statement = (*lease)->prepare("SELECT content_hash FROM chunk_embeddings");
+    check(statement.has_value(), "select hashes");
+    while (*statement->step()) hashes.push_back(statement->text(0));
+  }
+  std::mt19937 random(7);
+  std::normal_distribution<float> normal(0, 1);
+  auto tx = db::Transaction::begin(**lease);
+  check(tx.has_value(), "begin");
+  std::int64_t clock = 1;
+  for (const auto& hash : hashes) {
+    std::vector<float> v(kDim);
+    float norm = 0;
+    for (float& x : v) {
+      x = normal(random);
+      norm += x * x;
+    }
+    for (float& x : v) x /= std::sqrt(norm);
+    const std::string bytes = vantorel_core::embed_index::vec_to_bytes(v);
+    check((*lease)
+              ->execute("UPDATE chunk_embeddings SET status = 'active', dim = ?, vec = ?, updated_at = ? WHERE "
+                        "content_hash = ?",
+                        static_cast<std::int64_t>(kDim), db::Blob{bytes}, clock++, hash)
+              .has_value(),
+          "store vector");
+  }
+  check(tx->commit().has_value(), "commit");
+  check((*lease)
+            ->execute("INSERT INTO app_meta (key, value, updated_at) VALUES ('semantic_threshold', '0', 0) "
+                      "ON CONFLICT(key) DO UPDATE SET value = '0'")
+            .has_value(),
+        "threshold");
+}
+
+vantorel_embed::Embedder load_model(const fs::path& dir) {
+  const fs::path tokenizer = dir / "tokenizer.json";
+  std::ofstream(tokenizer) << tiny::definition().dump();
+  auto model =
+      vantorel_embed::Embedder::load(fs::path(VANTOREL_SOURCE_DIR) / ".deps/test-model/model.onnx", tokenizer);
+  check(model.has_value(), "stand-in model (run scripts/setup)");
+  return std::move(*model);
+}
+
+// The vault, its database and a server state with model and vector index, built once.
+struct BenchVault {
+  fs::path root;
+  std::shared_ptr<vantorel_mcp::server::VaultMcpState> state;
+  std::vector<std::string> queries;
+  std::optional<vantorel_embed::Embedder> query_model;  // for timing the embedding alone
+
+  BenchVault() {
+    std::string pattern = (fs::temp_directory_path() / "vantorel-mcp-search-bench-XXXXXX").string();
+    check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
+    root = pattern;
+    setenv("HOME", (root / "home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    const fs::path vault = fs::canonical(fs::path(root)) / "vault";
+    fs::create_directories(vault);
+    VaultGenerator generator(42);
+    generator.write(vault);
+    queries = generator.queries(kCallsPerMode);
+
+    auto ws = vantorel_core::workspace::Workspace::resolve(vault);
+    check(ws.has_value(), "workspace");
+    fs::create_directories(ws->dir);
+    auto pool = db::open_pool(*ws);
+    check(pool.has_value() && db::migrate(*pool).has_value(), "database");
+    auto report = vantorel_core::indexer::full_scan(*pool, vault);
+    check(report.has_value() && report->inserted == kNotes, "full_scan");
+    inject_vectors(*pool);
+
+    auto vectors = vantorel_core::embed_index::all_vectors(*pool);
+    auto fingerprint = vantorel_core::embed_index::active_fingerprint(*pool);
+    check(vectors.has_value() && fingerprint.has_value(), "vectors");
+    std::fprintf(stderr, "bench vault: %d notes, %zu active vectors\n", kNotes, vectors->size());
+    vantorel_mcp::server::SemanticIndexEntry entry{fingerprint->count, fingerprint->newest,
+                                                   vantorel_search::vector::VectorIndex::build(*vectors)};
+    state = std::make_shared<vantorel_mcp::server::VaultMcpState>(load_model(root), std::move(entry), vault,
+                                                                  std::move(*pool));
+    query_model.emplace(load_model(root));
+  }
+  ~BenchVault() {
+    state.reset();
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+};
+
+BenchVault& bench_vault() {
+  static BenchVault vault;
+  return vault;
+}
+
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+  bool next(std::string& line) {
+    for (;;) {
+      if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
+        line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return true;
+      }
+      char chunk[65536];
+      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+      if (n <= 0) return false;
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int fd_;
+  std::string buffer_;
+};
+
+void write_all(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    check(n > 0, "write");
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void report(benchmark::State& state, std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  state.counters["p50_ms"] = ms[ms.size() / 2];
+  state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
+}
+
+// Round trips of search_notes calls in one mode through a stdio session.
+void run_searches(benchmark::State& state, const char* mode) {
+  auto& vault = bench_vault();
+  for (auto _ : state) {
+    int to_server[2];
+    int from_server[2];
+    check(::pipe(to_server) == 0 && ::pipe(from_server) == 0, "pipe");
+    std::thread server([&] {
+      __gnu_cxx::stdio_filebuf<char> in_buf(to_server[0], std::ios::in);
+      __gnu_cxx::stdio_filebuf<char> out_buf(from_server[1], std::ios::out);
+      std::istream in(&in_buf);
+      std::ostream out(&out_buf);
+      (void)vantorel_mcp::serve_stdio(vantorel_mcp::server::VaultMcp(vault.state), in, out);
+    });
+    LineReader reader(from_server[0]);
+    std::string line;
+    write_all(to_server[1], R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":)"
+                            R"("2025-11-25","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})"
+                            "\n");
+    reader.next(line);
+
+    std::vector<double> latencies;
+    int id = 0;
+    for (const auto& query : vault.queries) {
+      vantorel_mcp::Json call = {{"jsonrpc", "2.0"},
+                                 {"id", ++id},
+                                 {"method", "tools/call"},
+                                 {"params", {{"name", "search_notes"}, {"arguments", {{"query", query}, {"mode", mode}}}}}};
+      const auto sent = Clock::now();
+      write_all(to_server[1], call.dump() + "\n");
+      check(reader.next(line), "answer");
+      latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+      check(line.find("\"error\"") == std::string::npos, "search failed");
+    }
+    ::close(to_server[1]);
+    server.join();
+    ::close(from_server[0]);
+    report(state, latencies);
+  }
+}
+
+void BM_SearchKeyword(benchmark::State& state) { run_searches(state, "keyword"); }
+void BM_SearchHybrid(benchmark::State& state) { run_searches(state, "hybrid"); }
+
+// The part of a hybrid call spent embedding its query, measured alone.
+void BM_QueryEmbedding(benchmark::State& state) {
+  auto& vault = bench_vault();
+  for (auto _ : state) {
+    std::vector<double> latencies;
+    for (const auto& query : vault.queries) {
+      const auto start = Clock::now();
+      auto vectors = vault.query_model->embed(query, true);
+      latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      check(vectors.has_value(), "embed");
+    }
+    report(state, latencies);
+  }
+}
+
+BENCHMARK(BM_SearchKeyword)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchHybrid)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QueryEmbedding)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
