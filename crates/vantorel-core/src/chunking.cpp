@@ -1,9 +1,11 @@
 #include "vantorel_core/chunking.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
 
+#include "text_words.hpp"
 #include "vantorel_core/digest.hpp"
 #include "vantorel_core/ids.hpp"
 #include "vantorel_storage/unicode.hpp"
@@ -37,39 +39,32 @@ struct Heading {
 // ASCII bytes inline: chunking runs over every note on every scan, and most bytes of
 // most notes are ASCII.
 
-bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-
 // Characters of a line plus one for its line feed.
 std::size_t line_chars(std::string_view content) {
   std::size_t chars = 1;
-  for (std::size_t pos = 0; pos < content.size(); ++chars) {
+  std::size_t pos = 0;
+  while (pos < content.size()) {
+    if (pos + 8 <= content.size()) {
+      std::uint64_t block;
+      std::memcpy(&block, content.data() + pos, 8);
+      if ((block & 0x8080808080808080ULL) == 0) {  // eight ASCII characters
+        chars += 8;
+        pos += 8;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(content[pos]) < 0x80) {
       ++pos;
     } else {
       unicode::decode_at(content, pos);
     }
+    ++chars;
   }
   return chars;
 }
 
 // Words separated by runs of Unicode whitespace.
-std::size_t word_count(std::string_view text) {
-  std::size_t words = 0;
-  bool in_word = false;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[pos]);
-    bool space;
-    if (c < 0x80) {
-      space = is_ascii_space(c);
-      ++pos;
-    } else {
-      space = unicode::is_white_space(unicode::decode_at(text, pos));
-    }
-    if (!space && !in_word) ++words;
-    in_word = !space;
-  }
-  return words;
-}
+std::size_t word_count(std::string_view text) { return text_words::count_words(text); }
 
 bool is_blank(std::string_view text) { return unicode::trim_start(text).empty(); }
 

@@ -11,7 +11,8 @@ namespace {
 
 namespace unicode = vantorel_storage::unicode;
 
-// Sorted in byte order for bisection.
+// The English stop words, sorted in byte order; looked up through kStopWordTable below.
+constexpr std::size_t kMaxStopWordLength = 10;
 constexpr std::array<std::string_view, 128> kStopWords{
     "a",       "about",    "above",   "after",     "again",      "against", "all",     "am",      "an",
     "and",     "any",      "are",     "aren",      "as",         "at",      "be",      "because", "been",
@@ -31,11 +32,16 @@ constexpr std::array<std::string_view, 128> kStopWords{
 };
 
 static_assert(std::is_sorted(kStopWords.begin(), kStopWords.end()));
+static_assert(std::all_of(kStopWords.begin(), kStopWords.end(), [](std::string_view w) {
+  return !w.empty() && w.size() <= kMaxStopWordLength && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}));
 
 bool is_cjk(char32_t cp) {
   return (cp >= 0x3040 && cp <= 0x30FF) || (cp >= 0x3400 && cp <= 0x4DBF) || (cp >= 0x4E00 && cp <= 0x9FFF) ||
          (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF);
 }
+
+bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
 // The White_Space property.
 bool is_space(char32_t cp) {
@@ -44,36 +50,48 @@ bool is_space(char32_t cp) {
          cp == 0x3000;
 }
 
-// [begin, end) of the stop words starting with each letter, for a short bisection.
-struct LetterRange {
-  std::uint8_t begin = 0;
-  std::uint8_t end = 0;
-};
-constexpr std::array<LetterRange, 26> kByFirstLetter = [] {
-  std::array<LetterRange, 26> ranges{};
-  for (std::size_t i = 0; i < kStopWords.size(); ++i) {
-    auto& range = ranges[static_cast<std::size_t>(kStopWords[i][0] - 'a')];
-    if (range.end == 0) range.begin = static_cast<std::uint8_t>(i);
-    range.end = static_cast<std::uint8_t>(i + 1);
+// A word of ASCII letters as a number: base 27 with digits 1 to 26, so that words of
+// different lengths never collide. Words of up to 12 letters fit.
+constexpr std::uint64_t kNoCode = 0;
+
+constexpr std::uint64_t letter_code(std::string_view word) {
+  std::uint64_t code = 0;
+  for (const char c : word) code = code * 27 + static_cast<std::uint64_t>(c - 'a' + 1);
+  return code;
+}
+
+// The stop words' codes in an open-addressing table: a piece is looked up with one
+// multiplication and usually one probe.
+constexpr std::size_t kTableBits = 9;
+constexpr std::size_t slot_of(std::uint64_t code) {
+  return static_cast<std::size_t>((code * 0x9E3779B97F4A7C15ULL) >> (64 - kTableBits));
+}
+constexpr auto kStopWordTable = [] {
+  std::array<std::uint64_t, std::size_t{1} << kTableBits> table{};
+  for (const auto word : kStopWords) {
+    std::size_t slot = slot_of(letter_code(word));
+    while (table[slot] != kNoCode) slot = (slot + 1) & (table.size() - 1);
+    table[slot] = letter_code(word);
   }
-  return ranges;
+  return table;
 }();
 
 bool is_stop_word(std::string_view piece) {
-  if (piece.empty() || piece.size() > 10) return false;
-  char folded[10];
-  for (std::size_t i = 0; i < piece.size(); ++i) {
-    char c = piece[i];
+  if (piece.empty() || piece.size() > kMaxStopWordLength) return false;
+  std::uint64_t code = 0;
+  for (const char raw : piece) {
+    char c = raw;
     if (c >= 'A' && c <= 'Z') {
       c = static_cast<char>(c - 'A' + 'a');
     } else if (c < 'a' || c > 'z') {
       return false;  // only pieces made of ASCII letters are looked up
     }
-    folded[i] = c;
+    code = code * 27 + static_cast<std::uint64_t>(c - 'a' + 1);
   }
-  const auto& range = kByFirstLetter[static_cast<std::size_t>(folded[0] - 'a')];
-  return std::binary_search(kStopWords.begin() + range.begin, kStopWords.begin() + range.end,
-                            std::string_view(folded, piece.size()));
+  for (std::size_t slot = slot_of(code);; slot = (slot + 1) & (kStopWordTable.size() - 1)) {
+    if (kStopWordTable[slot] == code) return true;
+    if (kStopWordTable[slot] == kNoCode) return false;
+  }
 }
 
 bool valid_utf8(std::string_view text) {
@@ -114,12 +132,18 @@ void for_each_piece_valid(std::string_view text, Emit&& emit) {
     const auto byte = static_cast<unsigned char>(text[pos]);
     if (byte < 0x80) {
       if (run_length > 0) flush_run();
-      if (byte == ' ' || (byte >= 0x09 && byte <= 0x0D)) {
+      if (is_ascii_space(byte)) {
         flush_piece();
-      } else {
-        extend_piece(pos, pos + 1);
+        ++pos;
+        continue;
       }
-      ++pos;
+      // The rest of the ASCII word at once: most text is ASCII.
+      const std::size_t start = pos;
+      do {
+        ++pos;
+      } while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80 &&
+               !is_ascii_space(static_cast<unsigned char>(text[pos])));
+      extend_piece(start, pos);
       continue;
     }
     const std::size_t start = pos;

@@ -1,4 +1,5 @@
 #include <limits>
+#include <optional>
 
 #include "indexer_entry.hpp"
 #include "vantorel_core/ids.hpp"
@@ -56,12 +57,26 @@ Result<void> write_derived_rows(db::Connection& conn, const std::string& id, con
   return {};
 }
 
-// Opens the note's own transaction (a savepoint when the caller's batch is open).
-Result<db::Transaction> begin_note(db::Connection& conn, const BatchHooks* batch) {
+// The note's own transaction: a savepoint when the caller's batch is open, or none when
+// the batch stands in for it (see BatchHooks::note_savepoint).
+class NoteTransaction {
+ public:
+  NoteTransaction() = default;
+  explicit NoteTransaction(db::Transaction tx) : tx_(std::move(tx)) {}
+  Result<void> commit() { return tx_ ? tx_->commit() : Result<void>{}; }
+
+ private:
+  std::optional<db::Transaction> tx_;
+};
+
+Result<NoteTransaction> begin_note(db::Connection& conn, const BatchHooks* batch) {
   if (batch && batch->before_write) {
     if (auto ready = batch->before_write(); !ready) return fail(std::move(ready).error());
   }
-  return db::Transaction::begin(conn);
+  if (batch && batch->note_savepoint && !batch->note_savepoint()) return NoteTransaction();
+  auto tx = db::Transaction::begin(conn);
+  if (!tx) return fail(std::move(tx).error());
+  return NoteTransaction(std::move(*tx));
 }
 
 Result<EntryOutcome> index_changed(db::Connection& conn, const ScannedFile& file, const std::string& text,
@@ -125,7 +140,7 @@ Result<std::int64_t> count_live_chunks(db::Connection& conn, const std::string& 
 Result<EntryOutcome> repair_unchanged(db::Connection& conn, const ScannedFile& file, const std::string& text,
                                       const ExistingNote& note_row, const ImageNameMap& images, bool images_changed,
                                       const BatchHooks* batch) {
-  std::optional<db::Transaction> tx;
+  std::optional<NoteTransaction> tx;
   auto ensure_tx = [&]() -> Result<void> {
     if (tx) return {};
     auto begun = begin_note(conn, batch);

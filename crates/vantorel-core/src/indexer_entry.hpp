@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <span>
+#include <string>
 
 #include "vantorel_core/indexer.hpp"
 
@@ -15,7 +17,26 @@ struct BatchHooks {
   // and before it commits. (FTS5 writes its pending terms out at every savepoint, so
   // syncing inside each note's savepoint would cost one index segment per note.)
   std::function<void(const std::string& note_id)> sync_fts_later;
+  // Whether the note opens a savepoint of its own; when empty, it does. The full scan
+  // says no while the batch transaction itself stands in for the notes' savepoints:
+  // a savepoint copies every page it changes into a statement journal, which for a
+  // large batch is a temporary file written page by page. The batch then undoes a
+  // failed note by rolling back and writing the batch again with savepoints.
+  std::function<bool()> note_savepoint = {};
 };
+
+// A full-text write that a batch runs after the notes' own writes.
+struct FtsOp {
+  std::string note_id;
+  bool sync = true;  // sync_fts; otherwise delete_fts
+};
+
+// Runs a batch's full-text writes with the effect of running them one by one in the
+// given order. FTS5 writes its pending terms out as a new index segment whenever a
+// row with a lower number follows a higher one, so the writes run in the order of the
+// notes' numbers in notes_fts_map (stable, so that the writes of one note keep their
+// order); the notes that have no number yet get theirs first, in the given order.
+void run_fts_ops(db::Connection& conn, std::span<const FtsOp> ops);
 
 Result<EntryOutcome> reindex_entry(db::Connection& conn, const ScannedFile& file, const ExistingNotes& existing,
                                    const ImageNameMap& images, bool images_changed, const BatchHooks* batch);

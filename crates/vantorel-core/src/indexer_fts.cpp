@@ -1,5 +1,10 @@
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "indexer_entry.hpp"
 #include "vantorel_core/fts.hpp"
 #include "vantorel_core/indexer.hpp"
 
@@ -33,6 +38,43 @@ void delete_fts(const db::Pool& pool, std::string_view note_id) {
     return;
   }
   delete_fts(**lease, note_id);
+}
+
+namespace {
+
+// The note's number in notes_fts_map, 0 when it has none. When `assign`, a live note
+// without a number gets the next one, as its first synchronisation would give it.
+std::int64_t fts_number(db::Connection& conn, const std::string& note_id, bool assign) {
+  if (assign) {
+    if (auto done = conn.execute("INSERT OR IGNORE INTO notes_fts_map (note_id) SELECT ?1 WHERE EXISTS (SELECT 1 FROM "
+                                 "notes WHERE id = ?1 AND deleted_at IS NULL)",
+                                 note_id);
+        !done) {
+      return 0;  // the write itself reports the failure
+    }
+  }
+  auto stmt = conn.prepare("SELECT rowid FROM notes_fts_map WHERE note_id = ?");
+  if (!stmt) return 0;
+  stmt->bind_all(note_id);
+  auto row = stmt->step();
+  return row && *row ? stmt->int64(0) : 0;
+}
+
+}  // namespace
+
+void detail::run_fts_ops(db::Connection& conn, std::span<const FtsOp> ops) {
+  std::vector<std::pair<std::int64_t, const FtsOp*>> ordered;
+  ordered.reserve(ops.size());
+  for (const auto& op : ops) ordered.emplace_back(fts_number(conn, op.note_id, op.sync), &op);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [number, op] : ordered) {
+    if (op->sync) {
+      sync_fts(conn, op->note_id);
+    } else {
+      delete_fts(conn, op->note_id);
+    }
+  }
 }
 
 }  // namespace vantorel_core::indexer

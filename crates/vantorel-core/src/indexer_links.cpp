@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "vantorel_core/escape_like.hpp"
 #include "vantorel_core/indexer_links.hpp"
@@ -23,6 +25,13 @@ std::optional<std::string_view> stem_of(std::string_view path) {
   if (path.ends_with(".md")) return path.substr(0, path.size() - 3);
   if (path.ends_with(".markdown")) return path.substr(0, path.size() - 9);
   return std::nullopt;
+}
+
+bool is_ascii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
 }
 
 std::string_view after_last_slash(std::string_view path) {
@@ -154,32 +163,82 @@ Result<std::optional<std::string>> resolve_one_target(const db::Pool& pool, std:
 }
 
 Result<void> resolve_link_targets(db::Connection& conn) {
-  std::unordered_map<std::string, std::string> by_path, by_stem, by_fmid, by_title, by_alias;
+  // The unresolved links come first: only the names they use can ever be looked up, so
+  // the tables below keep just the rows whose key is one of them. Each table's rule
+  // (first row wins, later row wins, shortest path wins) works per key, so leaving the
+  // other keys out changes no answer.
+  std::vector<UnresolvedLink> links;
+  {
+    auto stmt = conn.prepare("SELECT source_id, target_text, link_type FROM links WHERE target_id IS NULL");
+    if (!stmt) return fail(std::move(stmt).error());
+    auto read = read_links(*stmt, std::nullopt);
+    if (!read) return fail(std::move(read).error());
+    links = std::move(*read);
+  }
+  if (links.empty()) return {};
+
+  // Views into `links`, which no longer changes.
+  std::vector<std::string_view> names;
+  names.reserve(links.size());
+  std::unordered_set<std::string_view> wanted;
+  wanted.reserve(links.size());
+  for (const auto& link : links) {
+    names.push_back(link_name(link.target_text));
+    if (!names.back().empty()) wanted.insert(names.back());
+  }
+  if (wanted.empty()) return {};
+  std::vector<std::string> lowered_names;
+  lowered_names.reserve(wanted.size());
+  std::unordered_map<std::string_view, const std::string*> lower_of;
+  lower_of.reserve(wanted.size());
+  for (const auto name : wanted) {
+    lowered_names.push_back(unicode::to_lower(name));
+    lower_of.emplace(name, &lowered_names.back());
+  }
+  const std::unordered_set<std::string_view> wanted_lower(lowered_names.begin(), lowered_names.end());
+
+  using Table = std::unordered_map<std::string_view, std::string>;
+  Table by_path, by_stem, by_fmid, by_title, by_alias;
   // File name -> (path, id) of the note with the shortest path, then the smallest.
-  std::unordered_map<std::string, std::pair<std::string, std::string>> by_file_name;
+  std::unordered_map<std::string_view, std::pair<std::string, std::string>> by_file_name;
   {
     auto stmt = conn.prepare("SELECT id, path, frontmatter_id, title FROM notes WHERE deleted_at IS NULL");
     if (!stmt) return fail(std::move(stmt).error());
+    std::string lower_title;
     for (;;) {
       auto row = stmt->step();
       if (!row) return fail(std::move(row).error());
       if (!*row) break;
-      std::string id = stmt->text(0);
-      std::string path = stmt->text(1);
+      const std::string_view id = stmt->text_view(0);
+      const std::string_view path = stmt->text_view(1);
       if (auto stem = stem_of(path)) {
-        by_stem.insert_or_assign(std::string(*stem), id);
-        auto [it, fresh] = by_file_name.try_emplace(std::string(after_last_slash(*stem)), path, id);
-        if (!fresh) {
-          const auto& [best_path, best_id] = it->second;
-          if (std::make_tuple(path.size(), std::string_view(path)) <
-              std::make_tuple(best_path.size(), std::string_view(best_path))) {
-            it->second = {path, id};
+        if (auto key = wanted.find(*stem); key != wanted.end()) by_stem.insert_or_assign(*key, std::string(id));
+        if (auto key = wanted.find(after_last_slash(*stem)); key != wanted.end()) {
+          auto [it, fresh] = by_file_name.try_emplace(*key, path, id);
+          if (!fresh) {
+            const auto& [best_path, best_id] = it->second;
+            if (std::make_tuple(path.size(), path) < std::make_tuple(best_path.size(), std::string_view(best_path))) {
+              it->second = {std::string(path), std::string(id)};
+            }
           }
         }
       }
-      if (!stmt->is_null(2)) by_fmid.insert_or_assign(stmt->text(2), id);
-      if (auto title = stmt->text_view(3); !title.empty()) by_title.try_emplace(unicode::to_lower(title), id);
-      by_path.emplace(std::move(path), std::move(id));
+      if (!stmt->is_null(2)) {
+        if (auto key = wanted.find(stmt->text_view(2)); key != wanted.end()) by_fmid.insert_or_assign(*key, std::string(id));
+      }
+      if (const std::string_view title = stmt->text_view(3); !title.empty()) {
+        if (is_ascii(title)) {
+          // The same as unicode::to_lower, without a new string per row.
+          lower_title.assign(title);
+          for (char& c : lower_title) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+          }
+        } else {
+          lower_title = unicode::to_lower(title);
+        }
+        if (auto key = wanted_lower.find(lower_title); key != wanted_lower.end()) by_title.try_emplace(*key, id);
+      }
+      if (auto key = wanted.find(path); key != wanted.end()) by_path.try_emplace(*key, id);
     }
   }
   {
@@ -189,19 +248,13 @@ Result<void> resolve_link_targets(db::Connection& conn) {
       auto row = stmt->step();
       if (!row) return fail(std::move(row).error());
       if (!*row) break;
-      by_alias.try_emplace(stmt->text(1), stmt->text(0));
+      if (auto key = wanted_lower.find(stmt->text_view(1)); key != wanted_lower.end()) {
+        by_alias.try_emplace(*key, stmt->text_view(0));
+      }
     }
   }
-  std::vector<UnresolvedLink> links;
-  {
-    auto stmt = conn.prepare("SELECT source_id, target_text, link_type FROM links WHERE target_id IS NULL");
-    if (!stmt) return fail(std::move(stmt).error());
-    auto read = read_links(*stmt, std::nullopt);
-    if (!read) return fail(std::move(read).error());
-    links = std::move(*read);
-  }
 
-  auto lookup = [](const auto& table, const std::string& key) -> const std::string* {
+  auto lookup = [](const Table& table, std::string_view key) -> const std::string* {
     auto it = table.find(key);
     return it == table.end() ? nullptr : &it->second;
   };
@@ -209,8 +262,8 @@ Result<void> resolve_link_targets(db::Connection& conn) {
   // All updates of one pass commit together: one commit instead of one per link.
   auto tx = db::Transaction::begin(conn);
   if (!tx) return fail(std::move(tx).error());
-  for (const auto& link : links) {
-    const std::string name(link_name(link.target_text));
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const std::string_view name = names[i];
     if (name.empty()) continue;
     const std::string* target = lookup(by_path, name);
     if (!target) target = lookup(by_stem, name);
@@ -220,12 +273,12 @@ Result<void> resolve_link_targets(db::Connection& conn) {
     }
     if (!target) target = lookup(by_fmid, name);
     if (!target) {
-      const std::string lower = unicode::to_lower(name);
+      const std::string& lower = *lower_of.at(name);
       target = lookup(by_title, lower);
       if (!target) target = lookup(by_alias, lower);
     }
     if (!target) continue;
-    if (auto done = set_target(conn, *target, link); !done) return done;
+    if (auto done = set_target(conn, *target, links[i]); !done) return done;
   }
   return tx->commit();
 }

@@ -127,16 +127,28 @@ Result<ExistingNotes> read_live_notes(db::Connection& conn) {
   return notes;
 }
 
-// Groups the notes' own transactions (savepoints, so each note still commits or fails
-// as a whole) into one database transaction per batch: one commit per batch instead of
-// one per note. A batch is opened only when a note has something to write. The
-// full-text rows of the batch's notes are written last, just before the commit, so
-// that FTS5 builds one index segment per batch.
+// Groups the notes' writes into one database transaction per batch: one commit per
+// batch instead of one per note. A batch is opened only when a note has something to
+// write.
+//
+// Each note must still commit or fail as a whole. A batch first runs optimistically:
+// the notes write straight into the batch transaction, without savepoints of their own
+// (a savepoint copies every page it changes into the statement journal, a temporary
+// file for a batch of this size), and each note's full-text row is written as soon as
+// the note is done. When a note fails after it started writing, the caller rolls the
+// whole batch back (`abandon`) and writes its notes again, this time each in its own
+// savepoint, with the full-text rows written just before the commit so that FTS5 (which
+// writes out its pending terms at every savepoint) builds one index segment for them.
 class WriteBatch {
  public:
   explicit WriteBatch(db::Connection& conn) : conn_(conn) {}
 
+  bool is_open() const { return tx_.has_value(); }
+  // True while the notes write without savepoints of their own.
+  bool optimistic() const { return optimistic_; }
+
   Result<void> open() {
+    note_wrote_ = true;
     if (tx_) return {};
     auto begun = db::Transaction::begin(conn_);
     if (!begun) return fail(std::move(begun).error());
@@ -146,8 +158,12 @@ class WriteBatch {
     return {};
   }
 
-  void sync_fts_later(const std::string& note_id) { fts_ops_.emplace_back(note_id, true); }
-  void delete_fts_later(const std::string& note_id) { fts_ops_.emplace_back(note_id, false); }
+  // Whether the current note has asked for the batch since `note_begins`.
+  void note_begins() { note_wrote_ = false; }
+  bool note_wrote() const { return note_wrote_; }
+
+  void sync_fts_later(const std::string& note_id) { fts_ops_.push_back({note_id, true}); }
+  void delete_fts_later(const std::string& note_id) { fts_ops_.push_back({note_id, false}); }
 
   // After each note: commits once the batch is large or old enough. Fails when the
   // database dropped the batch on its own (for example a full disk), since the notes
@@ -159,36 +175,51 @@ class WriteBatch {
       fts_ops_.clear();
       return fail(CoreError::sql(0, "(code: 0) the scan's transaction was rolled back by the database"));
     }
+    if (optimistic_) run_fts_ops();
     if (++notes_ >= kMaxNotes || std::chrono::steady_clock::now() - started_ >= kMaxAge) return commit();
     return {};
   }
 
   Result<void> commit() {
     if (!tx_) return {};
-    for (const auto& [note_id, sync] : fts_ops_) {
-      if (sync) {
-        sync_fts(conn_, note_id);
-      } else {
-        delete_fts(conn_, note_id);
-      }
-    }
-    fts_ops_.clear();
+    run_fts_ops();
     auto done = tx_->commit();
     tx_.reset();
+    optimistic_ = true;
     return done;
+  }
+
+  // Rolls the open batch back; its notes are to be written again, each in a savepoint.
+  void abandon() {
+    fts_ops_.clear();
+    tx_.reset();
+    optimistic_ = false;
   }
 
  private:
   // Large enough for few commits and checkpoints, short enough that other writers of
   // the database (which wait for up to the busy time-out) are held up briefly.
-  static constexpr int kMaxNotes = 2000;
+  static constexpr int kMaxNotes = 400;
   static constexpr auto kMaxAge = std::chrono::milliseconds(1000);
+
+  void run_fts_ops() {
+    if (fts_ops_.size() == 1 && fts_ops_.front().sync) {
+      sync_fts(conn_, fts_ops_.front().note_id);
+    } else if (fts_ops_.size() == 1) {
+      delete_fts(conn_, fts_ops_.front().note_id);
+    } else if (!fts_ops_.empty()) {
+      detail::run_fts_ops(conn_, fts_ops_);
+    }
+    fts_ops_.clear();
+  }
 
   db::Connection& conn_;
   std::optional<db::Transaction> tx_;
-  std::vector<std::pair<std::string, bool>> fts_ops_;  // note id, sync (true) or delete
+  std::vector<detail::FtsOp> fts_ops_;
   std::chrono::steady_clock::time_point started_;
   int notes_ = 0;
+  bool optimistic_ = true;
+  bool note_wrote_ = false;
 };
 
 // Soft-deletes a note whose file is gone, with its outgoing links, tags and live
@@ -234,21 +265,56 @@ Result<ScanReport> full_scan(const db::Pool& pool, const std::filesystem::path& 
   ScanReport report;
   std::unordered_set<std::string_view> seen;
   seen.reserve(listing->notes.size());
-  auto refused = listing->refused.begin();
+  std::size_t next_refused = 0;
   auto report_refused_before = [&](std::size_t index) {
-    for (; refused != listing->refused.end() && refused->first <= index; ++refused) {
-      report.errors.push_back(std::move(refused->second));
+    for (; next_refused < listing->refused.size() && listing->refused[next_refused].first <= index; ++next_refused) {
+      report.errors.push_back(listing->refused[next_refused].second);
     }
   };
+
+  // Where the open batch began: the note that opened it and the report up to there, so
+  // that an abandoned batch can be written again from that note on.
+  struct BatchStart {
+    std::size_t note = 0;
+    std::size_t next_refused = 0;
+    std::size_t errors = 0;
+    std::uint32_t inserted = 0;
+    std::uint32_t updated = 0;
+    std::uint32_t unchanged = 0;
+  };
+  BatchStart batch_start;
+  std::size_t i = 0;
+
   WriteBatch batch(conn);
-  const detail::BatchHooks hooks{[&batch] { return batch.open(); },
-                                 [&batch](const std::string& id) { batch.sync_fts_later(id); }};
-  for (std::size_t i = 0; i < listing->notes.size(); ++i) {
+  const detail::BatchHooks hooks{[&]() -> Result<void> {
+                                   if (!batch.is_open()) {
+                                     batch_start = {i, next_refused, report.errors.size(), report.inserted,
+                                                    report.updated, report.unchanged};
+                                   }
+                                   return batch.open();
+                                 },
+                                 [&batch](const std::string& id) { batch.sync_fts_later(id); },
+                                 [&batch] { return !batch.optimistic(); }};
+  while (i < listing->notes.size()) {
     report_refused_before(i);
     const ScannedFile& file = listing->notes[i];
     seen.insert(file.rel_path);
+    batch.note_begins();
     auto outcome = detail::reindex_entry(conn, file, *existing, listing->images, images_changed, &hooks);
+    if (!outcome && batch.optimistic() && batch.note_wrote() && batch.is_open() && conn.in_transaction()) {
+      // The note may have written part of its rows: undo the batch and write it again
+      // with a savepoint per note, so that only this note's writes are lost.
+      batch.abandon();
+      i = batch_start.note;
+      next_refused = batch_start.next_refused;
+      report.errors.resize(batch_start.errors);
+      report.inserted = batch_start.inserted;
+      report.updated = batch_start.updated;
+      report.unchanged = batch_start.unchanged;
+      continue;
+    }
     if (auto done = batch.note_done(); !done) return fail(std::move(done).error());
+    ++i;
     if (!outcome) {
       report.errors.push_back(fmt::format("reindex {}: {}", file.rel_path, outcome.error().message()));
       continue;

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "parser_internal.hpp"
+#include "text_words.hpp"
 #include "vantorel_storage/unicode.hpp"
 
 namespace vantorel_core::parser::detail {
@@ -46,23 +47,9 @@ std::unique_ptr<cmark_parser, ParserDeleter> new_parser(bool with_tables) {
   return parser;
 }
 
-// Words separated by runs of Unicode white space, ASCII without a decoder call.
 std::uint32_t count_words(std::string_view text) {
-  std::uint32_t words = 0;
-  bool in_word = false;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[pos]);
-    bool space;
-    if (c < 0x80) {
-      space = c == ' ' || (c >= 0x09 && c <= 0x0D);
-      ++pos;
-    } else {
-      space = unicode::is_white_space(unicode::decode_at(text, pos));
-    }
-    if (!space && !in_word) ++words;
-    in_word = !space;
-  }
-  return words;
+  const std::size_t words = text_words::count_words(text);
+  return words > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(words);
 }
 
 std::string_view literal_of(cmark_node* node) {

@@ -59,14 +59,20 @@ struct PathHash {
   std::string hash;
 };
 
-// The batch's writes: one database transaction in which every path runs in a savepoint
-// of its own, so that a failing path leaves its notes as they were while the rest goes
-// on, and the batch's pages reach the write-ahead log once rather than once per note.
-// Full-text rows are written last, just before the commit, so that FTS5 adds one index
-// segment for the batch instead of one per note.
+// The batch's writes: one database transaction, so that the batch's pages reach the
+// write-ahead log once rather than once per note. Full-text rows are written last, just
+// before the commit, so that FTS5 adds one index segment for the batch instead of one
+// per note.
+//
+// Each path must still commit or fail as a whole, while the rest of the batch goes on.
+// The writer first runs optimistically: the notes write straight into the batch
+// transaction, without a savepoint each (a savepoint copies every page it changes into
+// a statement journal, which for a note's pages spills to a temporary file). When a note
+// fails after it started writing, the batch is rolled back and written again with a
+// savepoint per note, so that only the failing note's writes are lost.
 class BatchWriter {
  public:
-  explicit BatchWriter(db::Connection& conn) : conn_(conn) {}
+  BatchWriter(db::Connection& conn, bool optimistic) : conn_(conn), optimistic_(optimistic) {}
   BatchWriter(const BatchWriter&) = delete;
   BatchWriter& operator=(const BatchWriter&) = delete;
 
@@ -84,18 +90,17 @@ class BatchWriter {
     return fail(CoreError::sql(0, "(code: 0) the batch's transaction was rolled back by the database"));
   }
 
-  void sync_fts_later(const std::string& id) { fts_ops_.emplace_back(id, true); }
-  void delete_fts_later(const std::string& id) { fts_ops_.emplace_back(id, false); }
+  bool optimistic() const { return optimistic_; }
+  // Whether the current note has started writing since `note_begins`.
+  void note_begins() { note_wrote_ = false; }
+  bool note_wrote() const { return note_wrote_; }
+
+  void sync_fts_later(const std::string& id) { fts_ops_.push_back({id, true}); }
+  void delete_fts_later(const std::string& id) { fts_ops_.push_back({id, false}); }
   const detail::BatchHooks& hooks() const { return hooks_; }
 
   Result<void> commit() {
-    for (const auto& [id, sync] : fts_ops_) {
-      if (sync) {
-        sync_fts(conn_, id);
-      } else {
-        delete_fts(conn_, id);
-      }
-    }
+    detail::run_fts_ops(conn_, fts_ops_);
     fts_ops_.clear();
     return tx_->commit();
   }
@@ -103,8 +108,15 @@ class BatchWriter {
  private:
   db::Connection& conn_;
   std::optional<db::Transaction> tx_;
-  std::vector<std::pair<std::string, bool>> fts_ops_;  // note id, sync (true) or delete
-  detail::BatchHooks hooks_{nullptr, [this](const std::string& id) { sync_fts_later(id); }};
+  std::vector<detail::FtsOp> fts_ops_;
+  bool optimistic_;
+  bool note_wrote_ = false;
+  detail::BatchHooks hooks_{[this]() -> Result<void> {
+                              note_wrote_ = true;
+                              return {};
+                            },
+                            [this](const std::string& id) { sync_fts_later(id); },
+                            [this] { return !optimistic_; }};
 };
 
 // Moves a live note to `to` under its id and cuts its chunks again under the new
@@ -144,7 +156,7 @@ Result<void> remove_path(db::Connection& conn, BatchWriter& writer, std::string_
   return {};
 }
 
-Result<void> index_path(db::Connection& conn, const BatchWriter& writer, const std::filesystem::path& vault_root,
+Result<void> index_path(db::Connection& conn, BatchWriter& writer, const std::filesystem::path& vault_root,
                         const std::string& path, const ImageNameMap& images) {
   auto file = locate_note_file(vault_root, path);
   if (!file) return {};  // gone again, or no regular file: nothing to index
@@ -152,9 +164,78 @@ Result<void> index_path(db::Connection& conn, const BatchWriter& writer, const s
   if (!note) return fail(std::move(note).error());
   ExistingNotes existing;
   if (*note) existing.emplace(path, std::move(**note));
+  writer.note_begins();
   auto outcome = detail::reindex_entry(conn, *file, existing, images, true, &writer.hooks());
   if (!outcome) return fail(std::move(outcome).error());
   return {};
+}
+
+enum class WriteOutcome { Committed, Retry };
+
+// Writes the batch's changes in one transaction. Retry: an optimistic writer met a
+// note that failed after it started writing; the transaction is rolled back.
+Result<WriteOutcome> write_changes(db::Connection& conn, BatchWriter& writer, const std::filesystem::path& vault_root,
+                                   const VaultChanges& batch, const VaultChanges& applied,
+                                   const ImageNameMap& image_map, std::int64_t now) {
+  if (auto begun = writer.begin(); !begun) return fail(std::move(begun).error());
+
+  std::vector<std::string> to_remove = applied.deleted;
+  for (std::size_t i = 0; i < applied.renamed.size(); ++i) {
+    const RenamePair& pair = applied.renamed[i];
+    auto renamed = apply_rename(conn, writer, vault_root, pair, now);
+    if (auto open = writer.check_open(); !open) return fail(std::move(open).error());
+    if (renamed) continue;
+    log_skipped("rename to " + shown(pair.to), pair.from, renamed.error());
+    // A recognised move whose old file is gone: remove the old note rather than keep a
+    // note without a file.
+    if (i >= batch.renamed.size()) to_remove.push_back(pair.from);
+  }
+
+  for (const auto& path : to_remove) {
+    auto removed_note = remove_path(conn, writer, path, now);
+    if (auto open = writer.check_open(); !open) return fail(std::move(open).error());
+    if (!removed_note) log_skipped("removal", path, removed_note.error());
+  }
+
+  bool retry = false;
+  auto index_each = [&](const std::string& path) -> Result<void> {
+    auto indexed = index_path(conn, writer, vault_root, path, image_map);
+    if (auto open = writer.check_open(); !open) return open;
+    if (!indexed && writer.optimistic() && writer.note_wrote()) {
+      retry = true;  // the note may have written part of its rows
+      return {};
+    }
+    if (!indexed) log_skipped("indexing", path, indexed.error());
+    return {};
+  };
+  for (const auto& path : applied.inserted) {
+    if (auto done = index_each(path); !done) return fail(std::move(done).error());
+    if (retry) return WriteOutcome::Retry;
+  }
+  for (const auto& path : applied.updated) {
+    if (auto done = index_each(path); !done) return fail(std::move(done).error());
+    if (retry) return WriteOutcome::Retry;
+  }
+  for (const auto& pair : applied.renamed) {
+    if (auto done = index_each(pair.to); !done) return fail(std::move(done).error());
+    if (retry) return WriteOutcome::Retry;
+  }
+
+  // Link resolution runs in a savepoint of its own: when it fails, the notes of the
+  // batch are still committed and the next pass resolves what this one left.
+  std::optional<CoreError> unresolved;
+  auto resolution = db::Transaction::begin(conn);
+  if (!resolution) return fail(std::move(resolution).error());
+  if (auto done = resolve_link_targets(conn); !done) {
+    unresolved = std::move(done).error();
+    resolution->rollback();
+  } else if (auto released = resolution->commit(); !released) {
+    unresolved = std::move(released).error();
+  }
+  if (auto done = writer.check_open(); !done) return fail(std::move(done).error());
+  if (auto done = writer.commit(); !done) return fail(std::move(done).error());
+  if (unresolved) return fail(std::move(*unresolved));
+  return WriteOutcome::Committed;
 }
 
 }  // namespace
@@ -219,61 +300,16 @@ Result<VaultChanges> reindex_paths(const db::Pool& pool, const std::filesystem::
   applied.renamed = batch.renamed;
   applied.renamed.insert(applied.renamed.end(), recognised.begin(), recognised.end());
 
-  BatchWriter writer(conn);
-  if (auto begun = writer.begin(); !begun) return fail(std::move(begun).error());
-
-  std::vector<std::string> to_remove = applied.deleted;
-  for (std::size_t i = 0; i < applied.renamed.size(); ++i) {
-    const RenamePair& pair = applied.renamed[i];
-    auto renamed = apply_rename(conn, writer, vault_root, pair, now);
-    if (auto open = writer.check_open(); !open) return fail(std::move(open).error());
-    if (renamed) continue;
-    log_skipped("rename to " + shown(pair.to), pair.from, renamed.error());
-    // A recognised move whose old file is gone: remove the old note rather than keep a
-    // note without a file.
-    if (i >= batch.renamed.size()) to_remove.push_back(pair.from);
-  }
-
-  for (const auto& path : to_remove) {
-    auto removed_note = remove_path(conn, writer, path, now);
-    if (auto open = writer.check_open(); !open) return fail(std::move(open).error());
-    if (!removed_note) log_skipped("removal", path, removed_note.error());
-  }
-
   ImageNameMap built;
   if (images.empty()) built = build_image_basenames(vault_root);
   const ImageNameMap& image_map = images.empty() ? built : images;
 
-  auto index_each = [&](const std::string& path) -> Result<void> {
-    auto indexed = index_path(conn, writer, vault_root, path, image_map);
-    if (auto open = writer.check_open(); !open) return open;
-    if (!indexed) log_skipped("indexing", path, indexed.error());
-    return {};
-  };
-  for (const auto& path : applied.inserted) {
-    if (auto done = index_each(path); !done) return fail(std::move(done).error());
+  for (const bool optimistic : {true, false}) {
+    BatchWriter writer(conn, optimistic);
+    auto written = write_changes(conn, writer, vault_root, batch, applied, image_map, now);
+    if (!written) return fail(std::move(written).error());
+    if (*written == WriteOutcome::Committed) break;
   }
-  for (const auto& path : applied.updated) {
-    if (auto done = index_each(path); !done) return fail(std::move(done).error());
-  }
-  for (const auto& pair : applied.renamed) {
-    if (auto done = index_each(pair.to); !done) return fail(std::move(done).error());
-  }
-
-  // Link resolution runs in a savepoint of its own: when it fails, the notes of the
-  // batch are still committed and the next pass resolves what this one left.
-  std::optional<CoreError> unresolved;
-  auto resolution = db::Transaction::begin(conn);
-  if (!resolution) return fail(std::move(resolution).error());
-  if (auto done = resolve_link_targets(conn); !done) {
-    unresolved = std::move(done).error();
-    resolution->rollback();
-  } else if (auto released = resolution->commit(); !released) {
-    unresolved = std::move(released).error();
-  }
-  if (auto done = writer.check_open(); !done) return fail(std::move(done).error());
-  if (auto done = writer.commit(); !done) return fail(std::move(done).error());
-  if (unresolved) return fail(std::move(*unresolved));
   return applied;
 }
 
