@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -75,11 +76,12 @@ std::vector<Hit> fuse(std::vector<Hit> keyword, std::vector<Hit> vector) {
   return out;
 }
 
-// Orders the hits by the sort in force; unknown sorts and "relevance" keep the ranking.
-// A pair of hits of which one has no metadata counts as equal.
-void sort_hits(std::vector<Hit>& hits, const std::string& sort, const NoteMetaMap& metas) {
-  using Less = bool (*)(const NoteMeta&, const NoteMeta&);
-  Less less = nullptr;
+using MetaLess = bool (*)(const NoteMeta&, const NoteMeta&);
+
+// The order of a sort by metadata; none for "relevance" and unknown sorts, which keep
+// the ranking.
+MetaLess meta_order(const std::string& sort) {
+  MetaLess less = nullptr;
   if (sort == "updated_desc") {
     less = [](const NoteMeta& a, const NoteMeta& b) { return a.updated_at > b.updated_at; };
   } else if (sort == "updated_asc") {
@@ -93,7 +95,13 @@ void sort_hits(std::vector<Hit>& hits, const std::string& sort, const NoteMetaMa
   } else if (sort == "words_desc") {
     less = [](const NoteMeta& a, const NoteMeta& b) { return a.word_count > b.word_count; };
   }
-  if (less == nullptr || hits.size() < 2) return;
+  return less;
+}
+
+// Orders the hits by metadata. A pair of hits of which one has no metadata counts as
+// equal.
+void sort_hits(std::vector<Hit>& hits, MetaLess less, const NoteMetaMap& metas) {
+  if (hits.size() < 2) return;
   std::stable_sort(hits.begin(), hits.end(), [&](const Hit& a, const Hit& b) {
     const auto ma = metas.find(a.id);
     const auto mb = metas.find(b.id);
@@ -102,7 +110,7 @@ void sort_hits(std::vector<Hit>& hits, const std::string& sort, const NoteMetaMa
   });
 }
 
-McpResult<NoteMetaMap> metas_of(const VaultMcpState& state, const std::vector<Hit>& hits) {
+McpResult<NoteMetaMap> metas_of(const VaultMcpState& state, std::span<const Hit> hits) {
   std::vector<std::string> ids;
   ids.reserve(hits.size());
   for (const auto& hit : hits) ids.push_back(hit.id);
@@ -177,17 +185,30 @@ McpResult<CallToolResult> VaultMcp::search_notes(SearchArgs args) const {
   }
   std::erase_if(hits, [&](const Hit& hit) { return locked->contains(hit.id); });
 
-  auto metas = metas_of(state, hits);
-  if (!metas) return mcp_fail(std::move(metas).error());
-  sort_hits(hits, sort, *metas);
-
+  // Metadata of every hit when the sort needs it, else of the page's hits only.
+  const MetaLess less = meta_order(sort);
+  NoteMetaMap metas;
+  if (less) {
+    auto all = metas_of(state, hits);
+    if (!all) return mcp_fail(std::move(all).error());
+    metas = std::move(*all);
+    sort_hits(hits, less, metas);
+  }
   const std::size_t offset = std::min<std::size_t>(args.offset.value_or(0), hits.size());
   const std::size_t end = std::min(hits.size(), offset + limit);
+  const std::span<Hit> page(hits.data() + offset, end - offset);
+  if (!less) {
+    auto shown = metas_of(state, page);
+    if (!shown) return mcp_fail(std::move(shown).error());
+    metas = std::move(*shown);
+  }
+  if (auto done = resolve_snippets(state, page); !done) return mcp_fail(std::move(done).error());
+
   Json results = Json::array();
   for (std::size_t i = offset; i < end; ++i) {
-    const auto meta = metas->find(hits[i].id);
+    const auto meta = metas.find(hits[i].id);
     // A note trashed since it was ranked is left out, not replaced.
-    if (meta == metas->end()) continue;
+    if (meta == metas.end()) continue;
     results.push_back(note_to_json(meta->second, hits[i].snippet));
   }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,13 +18,26 @@
 // section texts shown as snippets of vector hits.
 namespace vantorel_mcp::server {
 
+// Where a hit's snippet comes from. Snippets are read only for the hits of the page
+// that is returned, so the rest of the ranked candidates cost no text reads.
+enum class SnippetSource {
+  Ready,              // `snippet` holds it (possibly empty)
+  FirstChunkPreview,  // the preview of the note's first live chunk
+  Section,            // the text of the section `heading_path`, else `snippet` (the chunk preview)
+};
+
 // One search candidate before its metadata is attached.
 struct Hit {
   std::string id;
   std::string path;
   std::string title;    // stored title, or the file name without ".md"
   std::string snippet;  // possibly empty
+  SnippetSource source = SnippetSource::Ready;
+  std::string heading_path;  // for SnippetSource::Section
 };
+
+// Reads the snippets the hits still lack (see SnippetSource).
+McpResult<void> resolve_snippets(const VaultMcpState& state, std::span<Hit> hits);
 
 // Ids of the live notes passing every filter of the arguments, in the database's
 // order; none when the arguments set no filter.
@@ -36,7 +50,7 @@ McpResult<std::vector<Hit>> all_notes_as_hits(const VaultMcpState& state);
 // when the full-text query is empty or finds nothing.
 McpResult<std::vector<Hit>> full_text_ranked(const VaultMcpState& state, const std::string& query, std::size_t pool_size);
 
-// Hits for full-text results in their order, each with its first chunk's preview.
+// Hits for full-text results in their order, each to show its first chunk's preview.
 McpResult<std::vector<Hit>> hits_from_fts(const VaultMcpState& state, const std::vector<vantorel_core::fts::SearchHit>& ranked);
 
 // The unscoped vector leg: the query's embedding against the cached vector index.

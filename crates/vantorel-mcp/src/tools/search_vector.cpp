@@ -35,7 +35,7 @@ McpResult<std::vector<float>> embed_query(const VaultMcpState& state, const std:
   return std::move(vectors->front());
 }
 
-// Turns the entries into hits: live notes only, each snippet its section text, or the
+// Turns the entries into hits: live notes only, each to show its section text, or the
 // chunk preview when the section has no text.
 McpResult<std::vector<Hit>> hits_from_entries(const VaultMcpState& state, const std::vector<VectorEntry>& entries) {
   if (entries.empty()) return std::vector<Hit>{};
@@ -59,20 +59,13 @@ McpResult<std::vector<Hit>> hits_from_entries(const VaultMcpState& state, const 
       });
   if (!found) return mcp_fail(rows::db_failure(found.error()));
 
-  std::vector<SectionKey> pairs;
-  pairs.reserve(entries.size());
-  for (const auto& entry : entries) pairs.emplace_back(entry.note_id, entry.heading_path);
-  auto sections = fetch_sections_batch(state.pool, pairs);
-  if (!sections) return mcp_fail(std::move(sections).error());
-
   std::vector<Hit> hits;
   hits.reserve(entries.size());
   for (const auto& entry : entries) {
     const auto note = notes.find(entry.note_id);
     if (note == notes.end()) continue;
-    const auto section = sections->find(SectionKey{entry.note_id, entry.heading_path});
-    hits.push_back(Hit{entry.note_id, note->second.path, note->second.title,
-                       section != sections->end() ? section->second : entry.preview});
+    hits.push_back(Hit{entry.note_id, note->second.path, note->second.title, entry.preview, SnippetSource::Section,
+                       entry.heading_path});
   }
   return hits;
 }
