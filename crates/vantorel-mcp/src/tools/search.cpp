@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -124,30 +125,35 @@ McpResult<NoteMetaMap> metas_of(const VaultMcpState& state, std::span<const Hit>
   return all;
 }
 
-// The candidates of a ranked search in the given mode.
+McpResult<std::vector<Hit>> keyword_leg(const VaultMcpState& state, const std::string& query,
+                                        const std::optional<std::vector<std::string>>& scope, std::size_t pool_size) {
+  if (!scope) return full_text_ranked(state, query, pool_size);
+  // Within a filter there is no LIKE fall-back.
+  auto ranked = vantorel_core::fts::search_within(state.pool, query, *scope, static_cast<std::uint32_t>(pool_size));
+  if (!ranked) return mcp_fail(rows::internal("fts search: ", ranked.error()));
+  return hits_from_fts(state, *ranked);
+}
+
+McpResult<std::vector<Hit>> vector_leg(const VaultMcpState& state, const std::string& query,
+                                       const std::optional<std::vector<std::string>>& scope, std::size_t pool_size) {
+  return scope ? vector_ranked_within(state, query, *scope, pool_size) : vector_ranked(state, query, pool_size);
+}
+
+// The candidates of a ranked search in the given mode. In hybrid mode the two legs,
+// which share nothing but the connection pool, run side by side: the vector leg on a
+// thread of its own, the keyword leg on the caller's.
 McpResult<std::vector<Hit>> ranked_hits(const VaultMcpState& state, Mode mode, const std::string& query,
                                         const std::optional<std::vector<std::string>>& scope, std::size_t pool_size) {
-  std::vector<Hit> keyword;
-  if (mode != Mode::Semantic) {
-    if (!scope) {
-      auto found = full_text_ranked(state, query, pool_size);
-      if (!found) return mcp_fail(std::move(found).error());
-      keyword = std::move(*found);
-    } else {
-      // Within a filter there is no LIKE fall-back.
-      auto ranked = vantorel_core::fts::search_within(state.pool, query, *scope, static_cast<std::uint32_t>(pool_size));
-      if (!ranked) return mcp_fail(rows::internal("fts search: ", ranked.error()));
-      auto found = hits_from_fts(state, *ranked);
-      if (!found) return mcp_fail(std::move(found).error());
-      keyword = std::move(*found);
-    }
-  }
-  if (mode == Mode::Keyword) return keyword;
+  if (mode == Mode::Keyword) return keyword_leg(state, query, scope, pool_size);
+  if (mode == Mode::Semantic) return vector_leg(state, query, scope, pool_size);
 
-  auto found = scope ? vector_ranked_within(state, query, *scope, pool_size) : vector_ranked(state, query, pool_size);
-  if (!found) return mcp_fail(std::move(found).error());
-  if (mode == Mode::Semantic) return std::move(*found);
-  return fuse(std::move(keyword), std::move(*found));
+  auto vector_future =
+      std::async(std::launch::async, [&state, &query, &scope, pool_size] { return vector_leg(state, query, scope, pool_size); });
+  auto keyword = keyword_leg(state, query, scope, pool_size);
+  auto vector = vector_future.get();
+  if (!keyword) return mcp_fail(std::move(keyword).error());
+  if (!vector) return mcp_fail(std::move(vector).error());
+  return fuse(std::move(*keyword), std::move(*vector));
 }
 
 }  // namespace
