@@ -8,17 +8,18 @@
 
 namespace vantorel_core::indexer::detail {
 
-// How the full scan groups many notes into one database transaction.
+// How a batch (the full scan, re-indexing of changed paths) groups many notes into one
+// database transaction.
 struct BatchHooks {
-  // Called before a note's first write: opens the batch transaction, so that files
-  // that need no write never take the database's write lock.
+  // Called before a note's first write: the full scan opens its batch transaction
+  // there, so that files that need no write never take the database's write lock.
   std::function<Result<void>()> before_write;
   // Takes the note's full-text sync, which the batch runs after its notes' own writes
   // and before it commits. (FTS5 writes its pending terms out at every savepoint, so
   // syncing inside each note's savepoint would cost one index segment per note.)
   std::function<void(const std::string& note_id)> sync_fts_later;
-  // Whether the note opens a savepoint of its own; when empty, it does. The full scan
-  // says no while the batch transaction itself stands in for the notes' savepoints:
+  // Whether the note opens a savepoint of its own; when empty, it does. A batch says
+  // no while its transaction itself stands in for the notes' savepoints:
   // a savepoint copies every page it changes into a statement journal, which for a
   // large batch is a temporary file written page by page. The batch then undoes a
   // failed note by rolling back and writing the batch again with savepoints.
