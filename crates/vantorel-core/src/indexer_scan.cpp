@@ -199,7 +199,7 @@ class WriteBatch {
  private:
   // Large enough for few commits and checkpoints, short enough that other writers of
   // the database (which wait for up to the busy time-out) are held up briefly.
-  static constexpr int kMaxNotes = 400;
+  static constexpr int kMaxNotes = 2000;
   static constexpr auto kMaxAge = std::chrono::milliseconds(1000);
 
   void run_fts_ops() {
