@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "vantorel_storage/unique_fd.hpp"
+
 namespace vantorel_core::atomic_file {
 
 namespace {
@@ -15,21 +17,6 @@ using vantorel_storage::Expected;
 using vantorel_storage::unexpected;
 
 std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
-
-// Closes the descriptor on every path out of write().
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool same_file(int fd, const std::filesystem::path& path) {
   struct stat by_fd {};
@@ -107,7 +94,7 @@ Expected<void, Failure> write(const std::filesystem::path& target, std::string_v
   const std::filesystem::path temp = temp_path(target);
   auto opened = open_locked(temp, access);
   if (!opened) return unexpected(Failure{Stage::Create, opened.error()});
-  Descriptor fd(*opened);
+  vantorel_storage::UniqueFd fd(*opened);  // closed on every path out
 
   // The lock is still held here, so the name is ours to remove after a failure.
   const auto abandon = [&](Stage stage, std::error_code code) {

@@ -11,30 +11,18 @@
 #include "vantorel_core/ids.hpp"
 #include "vantorel_core/path_text.hpp"
 #include "vantorel_storage/unicode.hpp"
+#include "vantorel_storage/unique_fd.hpp"
 
 namespace vantorel_core::attachments {
 
 namespace {
 
 namespace unicode = vantorel_storage::unicode;
+using vantorel_storage::UniqueFd;
 
 constexpr int kMaxSuffix = 9999;
 
 CoreError errno_error(int err) { return CoreError::io(std::error_code(err, std::system_category())); }
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  UniqueFd& operator=(UniqueFd&&) = delete;
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string candidate_name(std::string_view stem, std::string_view ext, int n) {
   std::string name(stem);

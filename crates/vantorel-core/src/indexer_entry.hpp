@@ -3,6 +3,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "vantorel_core/indexer.hpp"
 
@@ -38,6 +39,22 @@ struct FtsOp {
 // notes' numbers in notes_fts_map (stable, so that the writes of one note keep their
 // order); the notes that have no number yet get theirs first, in the given order.
 void run_fts_ops(db::Connection& conn, std::span<const FtsOp> ops);
+
+// The full-text writes of a batch, queued while its notes write and run together.
+class FtsQueue {
+ public:
+  void sync_later(const std::string& note_id) { ops_.push_back({note_id, true}); }
+  void delete_later(const std::string& note_id) { ops_.push_back({note_id, false}); }
+  // Runs the queued writes (run_fts_ops) and empties the queue.
+  void run(db::Connection& conn) {
+    run_fts_ops(conn, ops_);
+    ops_.clear();
+  }
+  void clear() { ops_.clear(); }
+
+ private:
+  std::vector<FtsOp> ops_;
+};
 
 Result<EntryOutcome> reindex_entry(db::Connection& conn, const ScannedFile& file, const ExistingNotes& existing,
                                    const ImageNameMap& images, bool images_changed, const BatchHooks* batch);

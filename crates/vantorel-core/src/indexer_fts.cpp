@@ -63,18 +63,23 @@ std::int64_t fts_number(db::Connection& conn, const std::string& note_id, bool a
 }  // namespace
 
 void detail::run_fts_ops(db::Connection& conn, std::span<const FtsOp> ops) {
+  auto run = [&conn](const FtsOp& op) {
+    if (op.sync) {
+      sync_fts(conn, op.note_id);
+    } else {
+      delete_fts(conn, op.note_id);
+    }
+  };
+  if (ops.size() == 1) {  // nothing to order
+    run(ops.front());
+    return;
+  }
   std::vector<std::pair<std::int64_t, const FtsOp*>> ordered;
   ordered.reserve(ops.size());
   for (const auto& op : ops) ordered.emplace_back(fts_number(conn, op.note_id, op.sync), &op);
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [number, op] : ordered) {
-    if (op->sync) {
-      sync_fts(conn, op->note_id);
-    } else {
-      delete_fts(conn, op->note_id);
-    }
-  }
+  for (const auto& [number, op] : ordered) run(*op);
 }
 
 }  // namespace vantorel_core::indexer

@@ -162,8 +162,8 @@ class WriteBatch {
   void note_begins() { note_wrote_ = false; }
   bool note_wrote() const { return note_wrote_; }
 
-  void sync_fts_later(const std::string& note_id) { fts_ops_.push_back({note_id, true}); }
-  void delete_fts_later(const std::string& note_id) { fts_ops_.push_back({note_id, false}); }
+  void sync_fts_later(const std::string& note_id) { fts_.sync_later(note_id); }
+  void delete_fts_later(const std::string& note_id) { fts_.delete_later(note_id); }
 
   // After each note: commits once the batch is large or old enough. Fails when the
   // database dropped the batch on its own (for example a full disk), since the notes
@@ -172,17 +172,17 @@ class WriteBatch {
     if (!tx_) return {};
     if (!conn_.in_transaction()) {
       tx_.reset();
-      fts_ops_.clear();
+      fts_.clear();
       return fail(CoreError::sql(0, "(code: 0) the scan's transaction was rolled back by the database"));
     }
-    if (optimistic_) run_fts_ops();
+    if (optimistic_) fts_.run(conn_);
     if (++notes_ >= kMaxNotes || std::chrono::steady_clock::now() - started_ >= kMaxAge) return commit();
     return {};
   }
 
   Result<void> commit() {
     if (!tx_) return {};
-    run_fts_ops();
+    fts_.run(conn_);
     auto done = tx_->commit();
     tx_.reset();
     optimistic_ = true;
@@ -191,7 +191,7 @@ class WriteBatch {
 
   // Rolls the open batch back; its notes are to be written again, each in a savepoint.
   void abandon() {
-    fts_ops_.clear();
+    fts_.clear();
     tx_.reset();
     optimistic_ = false;
   }
@@ -202,20 +202,9 @@ class WriteBatch {
   static constexpr int kMaxNotes = 2000;
   static constexpr auto kMaxAge = std::chrono::milliseconds(1000);
 
-  void run_fts_ops() {
-    if (fts_ops_.size() == 1 && fts_ops_.front().sync) {
-      sync_fts(conn_, fts_ops_.front().note_id);
-    } else if (fts_ops_.size() == 1) {
-      delete_fts(conn_, fts_ops_.front().note_id);
-    } else if (!fts_ops_.empty()) {
-      detail::run_fts_ops(conn_, fts_ops_);
-    }
-    fts_ops_.clear();
-  }
-
   db::Connection& conn_;
   std::optional<db::Transaction> tx_;
-  std::vector<detail::FtsOp> fts_ops_;
+  detail::FtsQueue fts_;
   std::chrono::steady_clock::time_point started_;
   int notes_ = 0;
   bool optimistic_ = true;

@@ -95,20 +95,19 @@ class BatchWriter {
   void note_begins() { note_wrote_ = false; }
   bool note_wrote() const { return note_wrote_; }
 
-  void sync_fts_later(const std::string& id) { fts_ops_.push_back({id, true}); }
-  void delete_fts_later(const std::string& id) { fts_ops_.push_back({id, false}); }
+  void sync_fts_later(const std::string& id) { fts_.sync_later(id); }
+  void delete_fts_later(const std::string& id) { fts_.delete_later(id); }
   const detail::BatchHooks& hooks() const { return hooks_; }
 
   Result<void> commit() {
-    detail::run_fts_ops(conn_, fts_ops_);
-    fts_ops_.clear();
+    fts_.run(conn_);
     return tx_->commit();
   }
 
  private:
   db::Connection& conn_;
   std::optional<db::Transaction> tx_;
-  std::vector<detail::FtsOp> fts_ops_;
+  detail::FtsQueue fts_;
   bool optimistic_;
   bool note_wrote_ = false;
   detail::BatchHooks hooks_{[this]() -> Result<void> {

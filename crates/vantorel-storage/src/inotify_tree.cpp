@@ -40,7 +40,7 @@ void warn_watch_limit(const fs::path& dir) {
 }  // namespace
 
 Expected<InotifyTree, StorageError> InotifyTree::open(const fs::path& root) {
-  vantorel_storage::detail::UniqueFd fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  vantorel_storage::UniqueFd fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (!fd.valid()) return unexpected(StorageError::io(root, std::error_code(errno, std::system_category())));
   const int wd = inotify_add_watch(fd.get(), root.c_str(), kEvents);
   if (wd < 0) {
@@ -51,7 +51,7 @@ Expected<InotifyTree, StorageError> InotifyTree::open(const fs::path& root) {
   return InotifyTree(std::move(fd), wd, root);
 }
 
-InotifyTree::InotifyTree(vantorel_storage::detail::UniqueFd fd, int root_wd, fs::path root)
+InotifyTree::InotifyTree(vantorel_storage::UniqueFd fd, int root_wd, fs::path root)
     : fd_(std::move(fd)), root_wd_(root_wd) {
   dirs_[root_wd] = WatchedDir{std::move(root), fs::path()};
 }

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "unique_fd.hpp"
+#include "vantorel_storage/unique_fd.hpp"
 #include "vantorel_storage/error.hpp"
 #include "vantorel_storage/expected.hpp"
 
@@ -51,9 +51,9 @@ class InotifyTree {
   bool read_events(std::vector<RawEvent>& out);
 
  private:
-  InotifyTree(vantorel_storage::detail::UniqueFd fd, int root_wd, std::filesystem::path root);
+  InotifyTree(vantorel_storage::UniqueFd fd, int root_wd, std::filesystem::path root);
 
-  vantorel_storage::detail::UniqueFd fd_;
+  vantorel_storage::UniqueFd fd_;
   int root_wd_;
   std::unordered_map<int, WatchedDir> dirs_;
 };

@@ -16,7 +16,7 @@
 
 #include "event_router.hpp"
 #include "inotify_tree.hpp"
-#include "unique_fd.hpp"
+#include "vantorel_storage/unique_fd.hpp"
 #include "vantorel_storage/coalescer.hpp"
 
 namespace vantorel_storage::watcher {
@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using detail::EventRouter;
 using detail::InotifyTree;
 using detail::RawEvent;
-using vantorel_storage::detail::UniqueFd;
+using vantorel_storage::UniqueFd;
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "vantorel_core/atomic_file.hpp"
 #include "vantorel_core/ids.hpp"
+#include "vantorel_storage/unique_fd.hpp"
 
 namespace vantorel_mcp::server::files {
 
@@ -22,30 +23,11 @@ namespace fs = std::filesystem;
 namespace atomic_file = vantorel_core::atomic_file;
 using vantorel_storage::Expected;
 using vantorel_storage::unexpected;
+using vantorel_storage::UniqueFd;
 
 constexpr int kMaxLinks = 40;
 
 std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports a failure: close can be the first to see a failed write.
-  std::error_code close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? std::error_code() : last_error();
-  }
-
- private:
-  int fd_;
-};
 
 int open_retrying(const char* path, int flags, mode_t mode) {
   for (;;) {
@@ -68,7 +50,7 @@ fs::path folder_of(const fs::path& target) {
 }
 
 // Writes, flushes and closes; the caller removes the file on failure.
-std::error_code fill(Descriptor& fd, std::string_view bytes) {
+std::error_code fill(UniqueFd& fd, std::string_view bytes) {
   if (auto error = atomic_file::write_all(fd.get(), bytes)) return error;
   if (auto error = atomic_file::sync(fd.get())) return error;
   return fd.close();
@@ -123,7 +105,7 @@ bool is_within(const fs::path& root, const fs::path& path) {
 Expected<std::string, std::error_code> read_bytes(const fs::path& path) {
   const int raw = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
   if (raw < 0) return unexpected(last_error());
-  Descriptor fd(raw);
+  UniqueFd fd(raw);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return unexpected(last_error());
   if (S_ISDIR(info.st_mode)) return unexpected(std::make_error_code(std::errc::is_a_directory));
@@ -158,7 +140,7 @@ std::error_code replace_file(const fs::path& target, std::string_view bytes) {
   const fs::path temp = folder_of(target) / ("." + vantorel_core::ids::new_id() + ".tmp");
   const int raw = open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (raw < 0) return last_error();
-  Descriptor fd(raw);
+  UniqueFd fd(raw);
   const auto abandon = [&](std::error_code error) {
     ::unlink(temp.c_str());
     return error;
@@ -173,7 +155,7 @@ std::error_code replace_file(const fs::path& target, std::string_view bytes) {
 std::error_code create_new_file(const fs::path& target, std::string_view bytes) {
   const int raw = open_retrying(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (raw < 0) return last_error();
-  Descriptor fd(raw);
+  UniqueFd fd(raw);
   if (auto error = fill(fd, bytes)) {
     // We created it a moment ago: removing it loses nothing but our own partial write.
     ::unlink(target.c_str());

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <system_error>
 #include <utility>
 
-namespace vantorel_storage::detail {
+namespace vantorel_storage {
 
 // Owns one file descriptor and closes it when dropped.
 class UniqueFd {
@@ -29,9 +31,15 @@ class UniqueFd {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  // Closes now and reports a failure: close can be the first to see a failed write.
+  std::error_code close() {
+    const int fd = std::exchange(fd_, -1);
+    if (fd < 0 || ::close(fd) == 0) return {};
+    return std::error_code(errno, std::generic_category());
+  }
 
  private:
   int fd_ = -1;
 };
 
-}  // namespace vantorel_storage::detail
+}  // namespace vantorel_storage
