@@ -2,12 +2,15 @@
 
 #include <fmt/format.h>
 
+#include "query_support.hpp"
 #include "vantorel_core/app_meta.hpp"
 #include "vantorel_core/fts.hpp"
 
 namespace vantorel_core::fts {
 
 namespace {
+
+namespace qs = query_support;
 
 constexpr std::size_t kIdsPerStatement = 900;
 
@@ -23,19 +26,16 @@ std::string display_title(const std::optional<std::string>& title, std::string_v
 
 Result<std::string> joined_column(db::Connection& conn, std::string_view sql, std::string_view note_id,
                                   std::string_view separator) {
-  auto stmt = conn.prepare(sql);
-  if (!stmt) return fail(std::move(stmt).error());
-  stmt->bind_all(note_id);
   std::string out;
   bool first = true;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(std::move(row).error());
-    if (!*row) break;
-    if (!first) out.append(separator);
-    out.append(stmt->text_view(0));
-    first = false;
-  }
+  auto done = qs::query_rows(
+      conn, sql, [&](db::Statement& stmt) { stmt.bind_all(note_id); },
+      [&](const db::Statement& stmt) {
+        if (!first) out.append(separator);
+        out.append(stmt.text_view(0));
+        first = false;
+      });
+  if (!done) return fail(std::move(done).error());
   return out;
 }
 
@@ -74,19 +74,14 @@ Result<bool> sync_note(db::Connection& conn, std::string_view note_id) {
   if (!body) return fail(std::move(body).error());
   auto tags = joined_column(conn, "SELECT tag FROM tags WHERE note_id = ?", note_id, " ");
   if (!tags) return fail(std::move(tags).error());
-  {
-    // Aliases follow the title, each after one space.
-    auto stmt = conn.prepare("SELECT alias FROM note_aliases WHERE note_id = ?");
-    if (!stmt) return fail(std::move(stmt).error());
-    stmt->bind_all(note_id);
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return fail(std::move(row).error());
-      if (!*row) break;
-      title_text.push_back(' ');
-      title_text.append(stmt->text_view(0));
-    }
-  }
+  // Aliases follow the title, each after one space.
+  auto aliases = qs::query_rows(
+      conn, "SELECT alias FROM note_aliases WHERE note_id = ?", [&](db::Statement& stmt) { stmt.bind_all(note_id); },
+      [&](const db::Statement& stmt) {
+        title_text.push_back(' ');
+        title_text.append(stmt.text_view(0));
+      });
+  if (!aliases) return fail(std::move(aliases).error());
 
   if (auto done = upsert(conn, note_id, title_text, *body, *tags); !done) return fail(std::move(done).error());
   return true;

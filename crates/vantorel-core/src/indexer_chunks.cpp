@@ -1,5 +1,6 @@
 #include <unordered_set>
 
+#include "query_support.hpp"
 #include "vantorel_core/chunking.hpp"
 #include "vantorel_core/indexer_chunks.hpp"
 
@@ -7,18 +8,9 @@ namespace vantorel_core::indexer {
 
 Result<void> index_chunks(db::Connection& conn, std::string_view note_id, std::string_view title,
                           const parser::ParsedNote& note) {
-  std::vector<std::string> old_hashes;
-  {
-    auto stmt = conn.prepare("SELECT content_hash FROM chunks WHERE note_id = ? AND deleted_at IS NULL");
-    if (!stmt) return fail(std::move(stmt).error());
-    stmt->bind_all(note_id);
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return fail(std::move(row).error());
-      if (!*row) break;
-      old_hashes.push_back(stmt->text(0));
-    }
-  }
+  auto old_hashes = query_support::text_column(
+      conn, "SELECT content_hash FROM chunks WHERE note_id = ? AND deleted_at IS NULL", note_id);
+  if (!old_hashes) return fail(std::move(old_hashes).error());
   if (auto done = conn.execute("UPDATE chunks SET deleted_at = ? WHERE note_id = ? AND deleted_at IS NULL", db::now_ms(),
                                note_id);
       !done) {
@@ -46,7 +38,7 @@ Result<void> index_chunks(db::Connection& conn, std::string_view note_id, std::s
     }
   }
 
-  for (const auto& hash : old_hashes) {
+  for (const auto& hash : *old_hashes) {
     // A hash that a new chunk has again is live: its entry stays without asking the
     // database, whose check would walk every retired chunk row of that hash.
     if (new_hashes.contains(hash)) continue;

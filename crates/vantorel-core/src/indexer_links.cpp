@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "query_support.hpp"
 #include "vantorel_core/escape_like.hpp"
 #include "vantorel_core/indexer_links.hpp"
 #include "vantorel_storage/unicode.hpp"
@@ -319,17 +320,9 @@ Result<void> resolve_link_targets_for_note(db::Connection& conn, std::string_vie
       if (!stmt->is_null(1) && !stmt->text_view(1).empty()) names.push_back(stmt->text(1));
     }
   }
-  {
-    auto stmt = conn.prepare("SELECT alias_lc FROM note_aliases WHERE note_id = ?");
-    if (!stmt) return fail(std::move(stmt).error());
-    stmt->bind_all(note_id);
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return fail(std::move(row).error());
-      if (!*row) break;
-      names.push_back(stmt->text(0));
-    }
-  }
+  auto aliases = query_support::text_column(conn, "SELECT alias_lc FROM note_aliases WHERE note_id = ?", note_id);
+  if (!aliases) return fail(std::move(aliases).error());
+  names.insert(names.end(), std::make_move_iterator(aliases->begin()), std::make_move_iterator(aliases->end()));
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
 
