@@ -54,6 +54,13 @@ class VaultGenerator {
     }
   }
 
+  // Two-word queries drawn like the text.
+  std::vector<std::string> queries(int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back(word() + " " + word());
+    return out;
+  }
+
   // A note of about `size` bytes.
   std::string note(int index, int size) {
     std::string text = "---\ntitle: " + titles_[index] + "\ntags: [" + tag() + ", " + tag() + "]\ncreated: 2024-0" +

@@ -1,5 +1,5 @@
-// search_notes on a synthetic vault of 10,000 notes (1-10 KB each, front matter, links,
-// tags, 40 folders), through the stdio transport over real pipes:
+// search_notes on the synthetic vault of the indexer benchmarks (10,000 notes of 1-10 KB,
+// two-syllable words, 40 folders), through the stdio transport over real pipes:
 //   - keyword mode (full-text ranking), p50/p90 of the round trip;
 //   - hybrid mode with injected 768-dimensional vectors for every chunk and the vault's
 //     semantic threshold at 0, so that the vector leg always fills its pool; the query
@@ -27,6 +27,9 @@
 #include <vector>
 
 #include "../../vantorel-embed/tests/tiny_definition.hpp"
+#include "bench_support.hpp"
+#include "pipe_lines.hpp"
+#include "synthetic_vault.hpp"
 #include "vantorel_core/db.hpp"
 #include "vantorel_core/embed_index.hpp"
 #include "vantorel_core/indexer.hpp"
@@ -40,86 +43,13 @@ namespace {
 namespace fs = std::filesystem;
 namespace db = vantorel_core::db;
 using Clock = std::chrono::steady_clock;
+using bench_support::check;
+using synthetic_vault::kNotes;
 
-constexpr int kNotes = 10'000;
-constexpr int kFolders = 40;
+void check_written(int fd, const std::string& text) { check(pipe_lines::write_all(fd, text), "write"); }
+
 constexpr int kCallsPerMode = 300;
 constexpr std::size_t kDim = 768;
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "bench setup failed: %s\n", what);
-    std::abort();
-  }
-}
-
-// Deterministic notes made of a syllable vocabulary with a skewed word frequency.
-class VaultGenerator {
- public:
-  explicit VaultGenerator(unsigned seed) : random_(seed) {
-    const char* syllables[] = {"ka", "lo", "mi", "ne", "tor", "vel", "an", "sur", "di", "bre", "quo", "zen", "ra",
-                               "fi", "mo", "tu", "sel", "gar", "pen", "ox"};
-    for (const char* a : syllables) {
-      for (const char* b : syllables) vocabulary_.push_back(std::string(a) + b);
-    }
-    for (const char* w : {"the", "and", "of", "to", "in", "project", "meeting", "idea", "plan", "review", "notes",
-                          "with", "for", "about", "next", "week", "draft"}) {
-      common_.push_back(w);
-    }
-    for (int i = 0; i < kNotes; ++i) titles_.push_back("Note " + std::to_string(i) + " " + word());
-  }
-
-  void write(const fs::path& root) {
-    for (int i = 0; i < kNotes; ++i) {
-      const fs::path path = root / ("folder" + std::to_string(i % kFolders)) / (titles_[i] + ".md");
-      fs::create_directories(path.parent_path());
-      std::ofstream(path, std::ios::binary) << note(i, 1024 + static_cast<int>(random_() % (9 * 1024)));
-    }
-  }
-
-  // Two-word queries drawn like the text.
-  std::vector<std::string> queries(int count) {
-    std::vector<std::string> out;
-    for (int i = 0; i < count; ++i) out.push_back(word() + " " + word());
-    return out;
-  }
-
- private:
-  std::string note(int index, int size) {
-    std::string text = "---\ntags: [" + tag() + ", " + tag() + "]\naliases: [alias" + std::to_string(index) +
-                       "]\n---\n# " + titles_[index] + "\n\n";
-    const int links = static_cast<int>(random_() % 11);
-    int placed = 0;
-    int paragraph = 0;
-    while (static_cast<int>(text.size()) < size) {
-      if (paragraph % 4 == 3) text += "## Section " + std::to_string(paragraph) + "\n\n";
-      std::string line;
-      const int words = 40 + static_cast<int>(random_() % 60);
-      for (int w = 0; w < words; ++w) {
-        line += (random_() % 3 == 0) ? word() : common_[random_() % common_.size()];
-        line += ' ';
-      }
-      if (placed < links) {
-        line += "see [[" + titles_[random_() % kNotes] + "]] ";
-        ++placed;
-      }
-      if (paragraph == 1) line += "#" + tag() + " ";
-      text += line + "\n\n";
-      ++paragraph;
-    }
-    return text;
-  }
-  std::string word() {
-    const double u = std::uniform_real_distribution<double>(0, 1)(random_);
-    return vocabulary_[static_cast<std::size_t>(u * u * static_cast<double>(vocabulary_.size()))];
-  }
-  std::string tag() { return "topic" + std::to_string(random_() % 60); }
-
-  std::mt19937 random_;
-  std::vector<std::string> vocabulary_;
-  std::vector<std::string> common_;
-  std::vector<std::string> titles_;
-};
 
 // Every chunk text gets an active unit vector of random direction.
 void inject_vectors(const db::Pool& pool) {
@@ -177,14 +107,10 @@ struct BenchVault {
   std::optional<vantorel_embed::Embedder> query_model;  // for timing the embedding alone
 
   BenchVault() {
-    std::string pattern = (fs::temp_directory_path() / "vantorel-mcp-search-bench-XXXXXX").string();
-    check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
-    root = pattern;
-    setenv("HOME", (root / "home").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    root = synthetic_vault::make_temp_home("vantorel-mcp-search-bench");
     const fs::path vault = fs::canonical(fs::path(root)) / "vault";
     fs::create_directories(vault);
-    VaultGenerator generator(42);
+    synthetic_vault::VaultGenerator generator(42, 2);
     generator.write(vault);
     queries = generator.queries(kCallsPerMode);
 
@@ -219,36 +145,6 @@ BenchVault& bench_vault() {
   return vault;
 }
 
-class LineReader {
- public:
-  explicit LineReader(int fd) : fd_(fd) {}
-  bool next(std::string& line) {
-    for (;;) {
-      if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
-        line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        return true;
-      }
-      char chunk[65536];
-      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-      if (n <= 0) return false;
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  int fd_;
-  std::string buffer_;
-};
-
-void write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    check(n > 0, "write");
-    done += static_cast<std::size_t>(n);
-  }
-}
 
 void report(benchmark::State& state, std::vector<double> ms) {
   std::sort(ms.begin(), ms.end());
@@ -270,9 +166,9 @@ void run_searches(benchmark::State& state, const char* mode) {
       std::ostream out(&out_buf);
       (void)vantorel_mcp::serve_stdio(vantorel_mcp::server::VaultMcp(vault.state), in, out);
     });
-    LineReader reader(from_server[0]);
+    pipe_lines::LineReader reader(from_server[0]);
     std::string line;
-    write_all(to_server[1], R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":)"
+    check_written(to_server[1], R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":)"
                             R"("2025-11-25","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}})"
                             "\n");
     reader.next(line);
@@ -285,7 +181,7 @@ void run_searches(benchmark::State& state, const char* mode) {
                                  {"method", "tools/call"},
                                  {"params", {{"name", "search_notes"}, {"arguments", {{"query", query}, {"mode", mode}}}}}};
       const auto sent = Clock::now();
-      write_all(to_server[1], call.dump() + "\n");
+      check_written(to_server[1], call.dump() + "\n");
       check(reader.next(line), "answer");
       latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
       check(line.find("\"error\"") == std::string::npos, "search failed");

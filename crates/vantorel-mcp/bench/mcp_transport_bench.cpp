@@ -18,12 +18,16 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "pipe_lines.hpp"
 #include "vantorel_core/db.hpp"
 #include "vantorel_mcp/http_server.hpp"
 #include "vantorel_mcp/stdio_transport.hpp"
 #include "vantorel_testing/temp_home.hpp"
 
 namespace {
+
+using pipe_lines::LineReader;
+using pipe_lines::write_all;
 
 using Clock = std::chrono::steady_clock;
 constexpr int kCalls = 10'000;
@@ -51,38 +55,6 @@ void report(benchmark::State& state, std::vector<double>& latencies_us, double s
   state.counters["p99_us"] = latencies_us[latencies_us.size() * 99 / 100];
 }
 
-// Reads one line from a file descriptor (the bench's side of the pipe).
-class LineReader {
- public:
-  explicit LineReader(int fd) : fd_(fd) {}
-  bool next(std::string& line) {
-    for (;;) {
-      if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
-        line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        return true;
-      }
-      char chunk[65536];
-      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-      if (n <= 0) return false;
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  int fd_;
-  std::string buffer_;
-};
-
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 void BM_StdioToolCalls(benchmark::State& state) {
   vantorel_testing::TempHome home;
