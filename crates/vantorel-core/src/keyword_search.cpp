@@ -85,27 +85,10 @@ Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(const db
   // columns of their hits, so no second fetch by id is needed. EXISTS stops at the
   // first matching chunk of a note instead of joining every chunk and de-duplicating.
   std::vector<Candidate> candidates;
-  // Ids of the candidates, built once a second statement may find a note again: the
-  // first statement returns each note at most once.
   std::unordered_map<std::string, std::size_t> candidate_of;
-  bool first_statement = true;
-  auto add_candidate = [&](const db::Statement& stmt, std::size_t w) {
-    Candidate c;
-    c.hit.id = stmt.text(0);
-    c.hit.path = stmt.text(1);
-    c.hit.title = hit_title(stmt.opt_text(2), c.hit.path);
-    c.updated_at = stmt.opt_int64(3).value_or(0);
-    c.last_word = w;
-    c.hit.matched_terms = 1;
-    candidates.push_back(std::move(c));
-  };
   auto matched = db::with_connection(pool, [&](db::Connection& conn) -> Result<void> {
     for (std::size_t w = 0; w < words.size(); ++w) {
       for (const auto& form : norm_forms(words[w])) {
-        if (!first_statement && candidate_of.empty()) {
-          candidate_of.reserve(candidates.size() * 2);
-          for (std::size_t i = 0; i < candidates.size(); ++i) candidate_of.emplace(candidates[i].hit.id, i);
-        }
         const std::string pattern = like_pattern(form);
         auto done = qs::query_rows(
             conn,
@@ -115,14 +98,14 @@ Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(const db
             "ESCAPE '\\'))",
             [&](db::Statement& stmt) { stmt.bind_all(pattern); },
             [&](const db::Statement& stmt) {
-              if (first_statement) {
-                add_candidate(stmt, w);
-                return;
-              }
               auto [it, inserted] = candidate_of.try_emplace(stmt.text(0), candidates.size());
               if (inserted) {
-                add_candidate(stmt, w);
-                return;
+                Candidate c;
+                c.hit.id = it->first;
+                c.hit.path = stmt.text(1);
+                c.hit.title = hit_title(stmt.opt_text(2), c.hit.path);
+                c.updated_at = stmt.opt_int64(3).value_or(0);
+                candidates.push_back(std::move(c));
               }
               // A note found through several forms of one word counts once for it.
               Candidate& c = candidates[it->second];
@@ -132,7 +115,6 @@ Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(const db
               }
             });
         if (!done) return done;
-        first_statement = false;
       }
     }
     return {};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vantorel_core/chunking.hpp"
@@ -225,4 +227,40 @@ TEST(Chunking, SameBodyGivesSameHashesAndFreshIds) {
   }
   // The title is part of the hash.
   EXPECT_NE(chunk_note(body, "u")[0].content_hash, first[0].content_hash);
+}
+
+namespace {
+
+// Words separated by runs of White_Space, one character at a time.
+std::size_t reference_word_count(std::string_view text) {
+  namespace unicode = vantorel_storage::unicode;
+  std::size_t words = 0;
+  bool in_word = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const bool space = unicode::is_white_space(unicode::decode_at(text, pos));
+    if (!space && !in_word) ++words;
+    in_word = !space;
+  }
+  return words;
+}
+
+}  // namespace
+
+// The token count reads eight ASCII bytes at a time: random texts of spaces, the ASCII
+// controls on both sides of the white-space range, letters and multi-byte characters
+// (spaces among them) at every alignment must count as the plain definition does.
+TEST(Chunking, TokenCountEqualsTheWordsOfTheText) {
+  const std::vector<std::string> pieces = {" ",  "\t",  "\v",       "\f",       "\r",       "\x08", "\x0E", "\x1F",
+                                           "!",  "a",   "Z",        "~",        "\x7F",     "\xC3\xA9" /* é */,
+                                           "\xC2\xA0" /* no-break space */, "\xE3\x80\x80" /* ideographic space */};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(1, 60);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = "x";  // a chunk never starts with blank text
+    for (int n = length(random); n > 0; --n) text += pieces[pick(random)];
+    for (const Chunk& chunk : chunk_note(text, "t")) {
+      EXPECT_EQ(chunk.token_count, reference_word_count(chunk.text)) << '"' << chunk.text << '"';
+    }
+  }
 }
