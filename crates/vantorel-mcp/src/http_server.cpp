@@ -21,8 +21,10 @@
 #include <boost/beast/http.hpp>
 #include <fmt/format.h>
 
+#include "connection_limits.hpp"
 #include "log.hpp"
 #include "vantorel_core/mcp_token.hpp"
+#include "vantorel_mcp/connection_table.hpp"
 #include "vantorel_mcp/http_guards.hpp"
 #include "vantorel_mcp/session_store.hpp"
 #include "vantorel_mcp/socket_address.hpp"
@@ -99,6 +101,20 @@ StringResponse event_stream_response(unsigned version, const Json& message) {
 
 Json transport_error(std::string message) { return error_reply(nullptr, McpError::invalid_request(std::move(message))); }
 
+// Lets the connection table drop a connection from another thread: touched only on
+// the connection's strand. A connection told to go while it waits for a request
+// head is cancelled at once; one serving a request finishes it first.
+struct ShedSignal {
+  beast::tcp_stream* stream = nullptr;  // while the connection runs
+  bool reading_head = false;
+  bool requested = false;
+
+  void shed() {
+    requested = true;
+    if (reading_head && stream != nullptr) stream->cancel();
+  }
+};
+
 }  // namespace
 
 // Coroutine frames refer to the Impl without owning it: stop() ends every handler
@@ -108,6 +124,7 @@ struct HttpServer::Impl {
       : state(std::move(state_in)),
         token(std::make_shared<const std::string>(std::move(token_in))),
         options(std::move(options_in)),
+        connections(options.max_connections),
         acceptor(ioc),
         workers(std::max<std::size_t>(1, options.worker_threads)),
         sessions(options.max_sessions, options.session_idle_timeout),
@@ -116,6 +133,7 @@ struct HttpServer::Impl {
   std::shared_ptr<server::VaultMcpState> state;
   std::shared_ptr<const std::string> token;
   HttpOptions options;
+  ConnectionTable connections;  // outlives the io_context, whose coroutine frames hold slots
   net::io_context ioc;
   tcp::acceptor acceptor;
   net::thread_pool workers;
@@ -127,7 +145,8 @@ struct HttpServer::Impl {
 
   net::awaitable<void> accept_loop();
   net::awaitable<void> sweep_loop();
-  net::awaitable<void> serve_connection(tcp::socket socket);
+  net::awaitable<void> serve_connection(tcp::socket socket, std::unique_ptr<ConnectionTable::Slot> slot,
+                                        std::shared_ptr<ShedSignal> shed);
   net::awaitable<bool> handle_mcp(beast::tcp_stream& stream, StringRequest& request);
   net::awaitable<StringResponse> handle_post(StringRequest& request);
   net::awaitable<void> serve_event_stream(beast::tcp_stream& stream, const StringRequest& request,
@@ -171,7 +190,14 @@ net::awaitable<void> HttpServer::Impl::accept_loop() {
       continue;
     }
     const auto executor = socket.get_executor();
-    net::co_spawn(executor, serve_connection(std::move(socket)), log_failure);
+    auto shed = std::make_shared<ShedSignal>();
+    auto slot = connections.admit([executor, shed] { net::post(executor, [shed] { shed->shed(); }); });
+    if (!slot) {
+      // Every connection is busy serving: refuse this one at once rather than queue it.
+      socket.close(ec);
+      continue;
+    }
+    net::co_spawn(executor, serve_connection(std::move(socket), std::move(slot), std::move(shed)), log_failure);
   }
 }
 
@@ -188,17 +214,28 @@ net::awaitable<void> HttpServer::Impl::sweep_loop() {
   }
 }
 
-net::awaitable<void> HttpServer::Impl::serve_connection(tcp::socket socket) {
+net::awaitable<void> HttpServer::Impl::serve_connection(tcp::socket socket,
+                                                        std::unique_ptr<ConnectionTable::Slot> slot,
+                                                        std::shared_ptr<ShedSignal> shed) {
   beast::tcp_stream stream(std::move(socket));
+  struct Attach {
+    ShedSignal& signal;
+    ~Attach() { signal.stream = nullptr; }
+  } attach{*shed};
+  shed->stream = &stream;
   beast::flat_buffer buffer;
-  for (;;) {
+  while (!shed->requested) {
     beast::error_code ec;
     http::request_parser<http::empty_body> head_parser;
     head_parser.header_limit(kHeaderLimit);
     // The body size is judged after the token check (an empty limit would refuse every body).
     head_parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-    stream.expires_after(options.connection_idle_timeout);
+    slot->waiting();
+    shed->reading_head = true;
+    stream.expires_after(options.header_timeout);
     co_await http::async_read_header(stream, buffer, head_parser, net::redirect_error(net::use_awaitable, ec));
+    shed->reading_head = false;
+    slot->busy();
     if (ec) break;
     const auto& head = head_parser.get();
     const unsigned version = head.version();
@@ -240,6 +277,7 @@ net::awaitable<void> HttpServer::Impl::serve_connection(tcp::socket socket) {
         const bool sent = co_await write_response(stream, proceed);
         if (!sent) break;
       }
+      stream.expires_after(options.body_timeout);
       co_await http::async_read(stream, buffer, parser, net::redirect_error(net::use_awaitable, ec));
     }
     if (declared_too_large || ec == http::error::body_limit) {
@@ -392,8 +430,11 @@ net::awaitable<void> HttpServer::Impl::serve_event_stream(beast::tcp_stream& str
   auto timer = std::make_shared<net::steady_timer>(executor);
   const bool opened = session->open_stream([executor, timer] { net::post(executor, [timer] { timer->cancel(); }); });
   if (!opened) {
-    auto res = json_response(request.version(), http::status::conflict,
-                             transport_error("Conflict: only one event stream per session"));
+    // The session may have been closed since it was looked up.
+    auto res = session->ended()
+                   ? json_response(request.version(), http::status::not_found, transport_error("Session not found"))
+                   : json_response(request.version(), http::status::conflict,
+                                   transport_error("Conflict: only one event stream per session"));
     res.keep_alive(false);
     co_await write_response(stream, res);
     co_return;
@@ -480,6 +521,8 @@ void HttpServer::stop() {
 
 std::size_t HttpServer::session_count() const { return impl_->sessions.size(); }
 
+std::size_t HttpServer::connection_count() const { return impl_->connections.size(); }
+
 vantorel_storage::Expected<void, std::string> serve_http(std::shared_ptr<server::VaultMcpState> state,
                                                          std::string_view address_text,
                                                          const std::filesystem::path& workspace, std::ostream& banner,
@@ -502,6 +545,7 @@ vantorel_storage::Expected<void, std::string> serve_http(std::shared_ptr<server:
   banner.write(text.data(), static_cast<std::streamsize>(text.size()));
   banner.flush();
 
+  options.max_connections = detail::connection_cap(options.max_connections, detail::raise_descriptor_limit());
   HttpServer server(std::move(state), std::move(*token), std::move(options));
   if (auto bound = server.bind(*endpoint); !bound) return bound;
   detail::log()->info("vantorel mcp: serving over streamable http at /mcp addr={}", address);

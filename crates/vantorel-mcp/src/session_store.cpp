@@ -69,13 +69,28 @@ void SessionStore::sweep_locked(Clock::time_point now) {
   }
 }
 
+// Clients that crash or never send DELETE must not lock everyone out until their
+// sessions expire: the session used longest ago makes room, unless it holds an open
+// event stream (a client that is still connected).
+bool SessionStore::evict_least_recently_used_locked() {
+  auto victim = slots_.end();
+  for (auto it = slots_.begin(); it != slots_.end(); ++it) {
+    if (it->second.session->stream_open()) continue;
+    if (victim == slots_.end() || it->second.last_used < victim->second.last_used) victim = it;
+  }
+  if (victim == slots_.end()) return false;
+  victim->second.session->end();
+  slots_.erase(victim);
+  return true;
+}
+
 std::shared_ptr<HttpSession> SessionStore::create(server::VaultMcp server) {
   std::string id = new_session_id();
   auto session = std::make_shared<HttpSession>(id, std::move(server));
   std::lock_guard lock(mutex_);
   const auto now = Clock::now();
   if (slots_.size() >= max_sessions_) sweep_locked(now);
-  if (slots_.size() >= max_sessions_) return nullptr;
+  if (slots_.size() >= max_sessions_ && !evict_least_recently_used_locked()) return nullptr;
   slots_.emplace(std::move(id), Slot{session, now});
   return session;
 }

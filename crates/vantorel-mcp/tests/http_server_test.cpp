@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -78,6 +80,41 @@ class Client {
   http::response_parser<http::string_body> stream_parser_;
 };
 
+// A connection that writes what it is given and then only watches for the server
+// closing it.
+class RawConnection {
+ public:
+  RawConnection(unsigned short port, const std::string& sent) : socket_(ioc_) {
+    socket_.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+    if (!sent.empty()) net::write(socket_, net::buffer(sent));
+  }
+
+  // True when the server closes the connection within `limit` without answering.
+  bool closed_within(std::chrono::milliseconds limit) {
+    char byte = 0;
+    bool done = false;
+    bool closed = false;
+    socket_.async_read_some(net::buffer(&byte, 1), [&](beast::error_code ec, std::size_t) {
+      done = true;
+      closed = ec == net::error::eof || ec == net::error::connection_reset;
+    });
+    ioc_.run_for(limit);
+    if (!done) {
+      socket_.cancel();
+      ioc_.restart();
+      ioc_.run();
+    }
+    ioc_.restart();
+    return closed;
+  }
+
+ private:
+  net::io_context ioc_;
+  tcp::socket socket_;
+};
+
+constexpr const char* kPartialHead = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+
 class HttpServerTest : public vantorel_testing::TempHomeTest {
  protected:
   void start(HttpOptions options = {}) {
@@ -100,6 +137,28 @@ class HttpServerTest : public vantorel_testing::TempHomeTest {
     auto res = post(kInitialize);
     EXPECT_EQ(res.result_int(), 200u);
     return std::string(res["Mcp-Session-Id"]);
+  }
+
+  unsigned ping(const std::string& session) {
+    return post(R"({"jsonrpc":"2.0","id":1,"method":"ping"})", session).result_int();
+  }
+
+  // Opens the session's event stream on a connection of its own, kept by the caller.
+  std::unique_ptr<Client> open_stream(const std::string& session) {
+    auto client = std::make_unique<Client>(port_);
+    client->write_request(http::verb::get, "/mcp",
+                          {{"Authorization", kAuth}, {"Accept", "text/event-stream"}, {"Mcp-Session-Id", session}}, "");
+    EXPECT_EQ(client->read_head().get().result_int(), 200u);
+    return client;
+  }
+
+  // Waits until the server has taken up `count` connections.
+  void await_connections(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server_->connection_count() != count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(server_->connection_count(), count);
   }
 
   std::unique_ptr<HttpServer> server_;
@@ -240,23 +299,84 @@ TEST_F(HttpServerTest, TransportErrors) {
   EXPECT_EQ(post(R"({"jsonrpc":"2.0","id":9,"method":"ping"})", session).result_int(), 200u);
 }
 
-TEST_F(HttpServerTest, SessionsAreCappedAndExpireWhenIdle) {
+TEST_F(HttpServerTest, AtTheSessionCapTheLeastRecentlyUsedSessionWithoutAStreamMakesRoom) {
   HttpOptions capped;
   capped.max_sessions = 2;
   start(capped);
-  initialize();
-  initialize();
+  const std::string first = initialize();
+  const std::string second = initialize();
+  EXPECT_EQ(ping(first), 200u);  // now the second was used longest ago
+  const std::string third = initialize();
+  EXPECT_EQ(ping(second), 404u);
+  EXPECT_EQ(ping(first), 200u);
+  EXPECT_EQ(ping(third), 200u);
+  EXPECT_EQ(server_->session_count(), 2u);
+
+  // A session with an open event stream stays, even when it was used longest ago.
+  const auto first_stream = open_stream(first);
+  EXPECT_EQ(ping(third), 200u);
+  const std::string fourth = initialize();
+  EXPECT_EQ(ping(third), 404u);
+  EXPECT_EQ(ping(first), 200u);
+
+  // Only when every session holds a stream is a new one refused.
+  const auto fourth_stream = open_stream(fourth);
   const auto refused = post(kInitialize);
   EXPECT_EQ(refused.result_int(), 503u);
   EXPECT_EQ(refused.count("Mcp-Session-Id"), 0u);
-  server_.reset();
+  EXPECT_EQ(server_->session_count(), 2u);
+}
 
+TEST_F(HttpServerTest, SessionsExpireWhenIdle) {
   HttpOptions instant;
   instant.session_idle_timeout = std::chrono::steady_clock::duration::zero();
   start(instant);
   const std::string session = initialize();
   EXPECT_EQ(post(R"({"jsonrpc":"2.0","id":1,"method":"ping"})", session).result_int(), 404u);
   EXPECT_EQ(server_->session_count(), 0u);
+}
+
+TEST_F(HttpServerTest, ConnectionsThatDoNotSendARequestHeadInTimeAreClosed) {
+  HttpOptions options;
+  options.header_timeout = std::chrono::milliseconds(200);
+  start(options);
+  for (const char* sent : {"", kPartialHead}) {
+    RawConnection connection(port_, sent);
+    EXPECT_TRUE(connection.closed_within(std::chrono::seconds(10))) << sent;
+  }
+  await_connections(0);
+
+  // The deadline is for the head only: a session's event stream outlives it.
+  const std::string session = initialize();
+  const auto stream = open_stream(session);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(ping(session), 200u);
+  await_connections(1);
+}
+
+TEST_F(HttpServerTest, AtTheConnectionCapTheLongestWaitingConnectionMakesRoom) {
+  HttpOptions options;
+  options.max_connections = 3;
+  start(options);
+  std::vector<std::unique_ptr<RawConnection>> stalled;
+  for (int i = 0; i < 3; ++i) {
+    stalled.push_back(std::make_unique<RawConnection>(port_, kPartialHead));
+    await_connections(stalled.size());
+  }
+  // An authenticated client still gets in; the oldest stalled connection gave way.
+  const std::string session = initialize();
+  EXPECT_TRUE(stalled[0]->closed_within(std::chrono::seconds(10)));
+  EXPECT_FALSE(stalled[2]->closed_within(std::chrono::milliseconds(100)));
+
+  // Connections serving a request are never dropped: with every place taken by an
+  // event stream, a new connection is closed at once, unanswered.
+  stalled.clear();
+  await_connections(0);
+  std::vector<std::unique_ptr<Client>> streams;
+  for (int i = 0; i < 3; ++i) streams.push_back(open_stream(i == 0 ? session : initialize()));
+  RawConnection refused(port_, kPartialHead);
+  EXPECT_TRUE(refused.closed_within(std::chrono::seconds(10)));
+  EXPECT_EQ(server_->connection_count(), 3u);
 }
 
 TEST_F(HttpServerTest, EventStreamLastsUntilTheSessionEnds) {

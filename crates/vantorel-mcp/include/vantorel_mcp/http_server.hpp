@@ -21,14 +21,22 @@ struct HttpOptions {
   std::size_t worker_threads = 4;   // tool calls run on these
   std::size_t max_body_bytes = 4 * 1024 * 1024;
   std::size_t max_sessions = 128;
+  // Open connections; serve_http lowers it to half the process's descriptor limit.
+  std::size_t max_connections = 4096;
   std::chrono::steady_clock::duration session_idle_timeout = std::chrono::minutes(30);
   std::chrono::steady_clock::duration keep_alive_interval = std::chrono::seconds(15);
-  std::chrono::steady_clock::duration connection_idle_timeout = std::chrono::minutes(2);
+  // From the moment a connection waits for a request (new or kept alive) until the
+  // request's head has arrived: a client that sends nothing or too little goes.
+  std::chrono::steady_clock::duration header_timeout = std::chrono::seconds(10);
+  // For the body of a request whose token was accepted.
+  std::chrono::steady_clock::duration body_timeout = std::chrono::minutes(2);
   MessageLimits message;
 };
 
 // The streamable-HTTP MCP endpoint "/mcp" behind the bearer-token check. Every
-// session gets its own server object sharing the one state.
+// session gets its own server object sharing the one state. Connections are capped
+// in number; at the cap, the connection that has waited longest for a request head
+// is dropped to make room for a new one.
 class HttpServer {
  public:
   HttpServer(std::shared_ptr<server::VaultMcpState> state, std::string token, HttpOptions options = {});
@@ -45,6 +53,7 @@ class HttpServer {
   void wait();
   void stop();
   std::size_t session_count() const;
+  std::size_t connection_count() const;
 
  private:
   struct Impl;

@@ -41,15 +41,17 @@ class HttpSession {
 };
 
 // The live sessions of the HTTP server, keyed by their Mcp-Session-Id. Capped in
-// number; a session unused for longer than the idle timeout (and without an open
-// event stream) is dropped.
+// number: at the cap, the least recently used session without an open event stream
+// is closed to make room. A session unused for longer than the idle timeout (and
+// without an open event stream) is dropped.
 class SessionStore {
  public:
   using Clock = std::chrono::steady_clock;
 
   SessionStore(std::size_t max_sessions, Clock::duration idle_timeout);
 
-  // A new session with a fresh random id; none when the cap is reached.
+  // A new session with a fresh random id; none when the cap is reached and every
+  // session holds an open event stream.
   std::shared_ptr<HttpSession> create(server::VaultMcp server);
   // The live session with this id (and marks it used); none when unknown or expired.
   std::shared_ptr<HttpSession> find(const std::string& id);
@@ -68,6 +70,7 @@ class SessionStore {
   };
   bool expired(const Slot& slot, Clock::time_point now) const;
   void sweep_locked(Clock::time_point now);
+  bool evict_least_recently_used_locked();
 
   std::size_t max_sessions_;
   Clock::duration idle_timeout_;
