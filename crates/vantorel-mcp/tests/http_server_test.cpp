@@ -373,7 +373,11 @@ TEST_F(HttpServerTest, AtTheConnectionCapTheLongestWaitingConnectionMakesRoom) {
   stalled.clear();
   await_connections(0);
   std::vector<std::unique_ptr<Client>> streams;
-  for (int i = 0; i < 3; ++i) streams.push_back(open_stream(i == 0 ? session : initialize()));
+  for (int i = 0; i < 3; ++i) {
+    const std::string id = i == 0 ? session : initialize();
+    await_connections(streams.size());  // the connection of the initialize request has gone
+    streams.push_back(open_stream(id));
+  }
   RawConnection refused(port_, kPartialHead);
   EXPECT_TRUE(refused.closed_within(std::chrono::seconds(10)));
   EXPECT_EQ(server_->connection_count(), 3u);

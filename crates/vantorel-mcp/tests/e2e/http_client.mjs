@@ -5,21 +5,9 @@
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import http from 'node:http';
-import net from 'node:net';
-import { check, exerciseServer, loadSdk, parseArgs } from './mcp_client_checks.mjs';
+import { check, exerciseServer, freePort, loadSdk, parseArgs } from './mcp_client_checks.mjs';
 
 const UNAUTHORIZED = 'unauthorized: send Authorization: Bearer <token>';
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 function rawRequest(port, method, target, headers = {}, body) {
   return new Promise((resolve, reject) => {

@@ -13,7 +13,7 @@ import http from 'node:http';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { loadSdk } from './mcp_client_checks.mjs';
+import { freePort, loadSdk } from './mcp_client_checks.mjs';
 
 // Generous on purpose: a liveness bound on a shared machine, not a speed target.
 const LIVENESS_MS = 5000;
@@ -27,17 +27,6 @@ function options(argv) {
   const program = argv.find((a, i) => !a.startsWith('--') && (i === 0 || !argv[i - 1].startsWith('--')));
   if (!program) throw new Error('usage: http_load.mjs <program> [--rounds N] [--sessions N] [--partial N]');
   return { program, rounds: value('--rounds', 3), sessions: value('--sessions', 1000), partial: value('--partial', 1000) };
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
 }
 
 function startServer(program, vault, home, port) {

@@ -1,6 +1,7 @@
 // Shared checks for the MCP SDK client tests: the official TypeScript client drives
 // the server and every answer is compared with what the server promises.
 import { Buffer } from 'node:buffer';
+import net from 'node:net';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import path from 'node:path';
 
@@ -19,6 +20,18 @@ export async function loadSdk() {
     load('types.js'),
   ]);
   return { Client, StdioClientTransport, StreamableHTTPClientTransport, McpError };
+}
+
+// A port that is free on the loopback address right now.
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
 }
 
 export function check(condition, message) {
