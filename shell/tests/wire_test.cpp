@@ -68,6 +68,11 @@ TEST(WireWriterTest, RecordsKeepDeclaredOrderAndWriteEmptyOptionalsAsNull) {
             R"("base_font_size":null,"css_theme":null},"hotkeys":[],"themes":[]})");
 }
 
+TEST(WireWriterTest, MapKeysFromDataAreEscaped) {
+  const std::map<std::string, std::string> names = {{"a\"b.png", "x/a\"b.png"}, {"c.png", "c.png"}};
+  EXPECT_EQ(to_json(names), R"({"a\"b.png":"x/a\"b.png","c.png":"c.png"})");
+}
+
 TEST(WireDecodeTest, ValuesDecodeOnlyFromTheirOwnJsonType) {
   using wire::Json;
   std::int32_t i32 = 0;

@@ -16,8 +16,11 @@ class JsonWriter {
   void end_object() { out_.push_back('}'); first_ = false; }
   void begin_array() { separate(); out_.push_back('['); first_ = true; }
   void end_array() { out_.push_back(']'); first_ = false; }
-  // An object key; the value written next belongs to it.
+  // An object key of our own (a record field name, copied unescaped); the value
+  // written next belongs to it.
   void key(std::string_view name);
+  // An object key that comes from data (a file name): escaped like any string.
+  void data_key(std::string_view text);
 
   void null() { separate(); out_.append("null"); }
   void boolean(bool value) { separate(); out_.append(value ? "true" : "false"); }

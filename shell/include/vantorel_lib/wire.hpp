@@ -175,8 +175,11 @@ struct Traits<std::optional<T>> {
 
 template <class T>
 struct Traits<std::vector<T>> {
+  static constexpr std::size_t kBytesPerItemGuess = Record<T> ? 256 : 16;
   static TypeDesc desc(RecordCollection& records) { return TypeDesc::list(Traits<T>::desc(records)); }
   static void write(JsonWriter& out, const std::vector<T>& values) {
+    // Long lists are the large answers: grow the buffer once rather than by doubling.
+    out.reserve(out.text().size() + values.size() * kBytesPerItemGuess);
     out.begin_array();
     for (const auto& value : values) Traits<T>::write(out, value);
     out.end_array();
@@ -201,7 +204,7 @@ struct Traits<std::map<std::string, std::string>> {
   static void write(JsonWriter& out, const Map& values) {
     out.begin_object();
     for (const auto& [key, value] : values) {
-      out.key(key);
+      out.data_key(key);
       out.string(value);
     }
     out.end_object();

@@ -1,6 +1,7 @@
 // The wire's JSON writer: string escaping with UTF-8 repair and shortest float texts.
 #include "vantorel_lib/json_writer.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -33,30 +34,37 @@ void append_float(std::string& out, Float value) {
 
 }  // namespace
 
+// Bytes that cannot be copied as they are: controls, '"', '\\' and every non-ASCII byte
+// (checked for well-formed UTF-8).
+constexpr auto kNeedsCare = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
+  return table;
+}();
+
 void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
+  const char* const data = text.data();
+  const std::size_t size = text.size();
   std::size_t run_start = 0;
   std::size_t i = 0;
-  const auto flush = [&] { out.append(text.data() + run_start, i - run_start); };
-  while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      ++i;
-      continue;
-    }
+  while (true) {
+    while (i < size && !kNeedsCare[static_cast<unsigned char>(data[i])]) ++i;
+    if (i == size) break;
+    const unsigned char c = static_cast<unsigned char>(data[i]);
     if (c >= 0x80) {
       const int length = vantorel_core::path_text::sequence_length(text, i);
       if (length > 0) {
         i += static_cast<std::size_t>(length);
         continue;
       }
-      flush();
+      out.append(data + run_start, i - run_start);
       out.append(kReplacement);
       i += static_cast<std::size_t>(-length);
       run_start = i;
       continue;
     }
-    flush();
+    out.append(data + run_start, i - run_start);
     switch (c) {
       case '"': out.append("\\\""); break;
       case '\\': out.append("\\\\"); break;
@@ -73,7 +81,7 @@ void append_json_string(std::string& out, std::string_view text) {
     ++i;
     run_start = i;
   }
-  flush();
+  out.append(data + run_start, size - run_start);
   out.push_back('"');
 }
 
@@ -85,7 +93,16 @@ std::string json_string(std::string_view text) {
 
 void JsonWriter::key(std::string_view name) {
   separate();
-  append_json_string(out_, name);
+  // Keys are the system's own snake_case names: nothing to escape.
+  out_.push_back('"');
+  out_.append(name);
+  out_.append("\":");
+  after_key_ = true;
+}
+
+void JsonWriter::data_key(std::string_view text) {
+  separate();
+  append_json_string(out_, text);
   out_.push_back(':');
   after_key_ = true;
 }
