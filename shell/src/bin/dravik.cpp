@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <source_location>
+#include <string>
 
 #include "vantorel_lib/bindings.hpp"
 #include "vantorel_lib/command_registry.hpp"
@@ -13,8 +15,8 @@
 
 namespace {
 
-[[noreturn]] void die(const std::string& message) {
-  std::fprintf(stderr, "dravik: %s (%s:%d)\n", message.c_str(), __FILE__, __LINE__);
+[[noreturn]] void die(const std::string& message, std::source_location where = std::source_location::current()) {
+  std::fprintf(stderr, "dravik: %s (%s:%u)\n", message.c_str(), where.file_name(), static_cast<unsigned>(where.line()));
   std::abort();
 }
 
