@@ -129,19 +129,23 @@ struct Command {
 
   static void run(const CommandRow& row, const InvokeServices& services, std::string_view args_json,
                   InvokeResolver& resolve) {
+    // The answer is settled first and sent once, outside the guard, so a resolver that
+    // throws can never cause a second answer.
+    InvokeAnswer out;
     try {
-      resolve(answer(row, services, args_json));
+      out = answer(row, services, args_json);
     } catch (const std::exception& error) {
-      fail_internal(row, error.what(), resolve);
+      out = internal_failure(row, error.what());
     } catch (...) {
-      fail_internal(row, "unknown exception", resolve);
+      out = internal_failure(row, "unknown exception");
     }
+    resolve(std::move(out));
   }
 
-  static void fail_internal(const CommandRow& row, std::string_view what, InvokeResolver& resolve) {
+  static InvokeAnswer internal_failure(const CommandRow& row, std::string_view what) {
     logging::logger("vantorel_lib::commands")->error("command {} failed: {}", row.name, what);
-    resolve(ipc_error::to_invoke_error(
-        ipc_error::make_error("Internal", "command " + std::string(row.name) + " failed: " + std::string(what), false)));
+    return ipc_error::to_invoke_error(
+        ipc_error::make_error("Internal", "command " + std::string(row.name) + " failed: " + std::string(what), false));
   }
 
   static InvokeAnswer answer(const CommandRow& row, const InvokeServices& services, std::string_view args_json) {
