@@ -1,5 +1,7 @@
 #include "vantorel_lib/logging.hpp"
 
+#include "vantorel_lib/log_span.hpp"
+
 #include <spdlog/details/null_mutex.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>
@@ -92,6 +94,7 @@ class LineSink final : public spdlog::sinks::base_sink<std::mutex> {
     } else {
       line += fmt::format("{} {}: ", level_name(msg.level), target.empty() ? "vantorel" : target);
     }
+    if (const std::string& spans = current_spans(); !spans.empty()) line += spans + ": ";
     line.append(msg.payload.data(), msg.payload.size());
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stream_);

@@ -6,8 +6,8 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Length of the well-formed sequence starting at text[pos], or the length of its
-// maximal ill-formed subpart as a negative number (at least one byte).
+}  // namespace
+
 int sequence_length(std::string_view text, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(pos);
@@ -37,8 +37,6 @@ int sequence_length(std::string_view text, std::size_t pos) {
   }
   return length;
 }
-
-}  // namespace
 
 std::string lossy_utf8(std::string_view bytes) {
   std::string out;

@@ -7,7 +7,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <string_view>
 #include <vector>
+
+#include "vantorel_core/path_text.hpp"
 
 namespace vantorel_core::platform {
 
@@ -19,6 +23,35 @@ std::optional<std::filesystem::path> absolute_env(const char* name) {
   std::filesystem::path path(value);
   if (!path.is_absolute()) return std::nullopt;
   return path;
+}
+
+// The value of `XDG_DOCUMENTS_DIR="…"` in a user-dirs.dirs text: "$HOME/…" or absolute.
+std::optional<std::filesystem::path> documents_from_user_dirs(std::istream& in, const std::filesystem::path& home) {
+  std::string line;
+  while (std::getline(in, line)) {
+    constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=";
+    std::string_view text(line);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    if (!text.starts_with(kKey)) continue;
+    text.remove_prefix(kKey.size());
+    if (text.size() < 2 || text.front() != '"') continue;
+    const auto close = text.find('"', 1);
+    if (close == std::string_view::npos) continue;
+    const std::string_view value = text.substr(1, close - 1);
+    if (value.starts_with("$HOME/")) return home / std::filesystem::path(std::string(value.substr(6)));
+    if (value == "$HOME") return home;
+    if (value.starts_with('/')) return std::filesystem::path(std::string(value));
+  }
+  return std::nullopt;
+}
+
+bool valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const int length = path_text::sequence_length(text, i);
+    if (length <= 0) return false;
+    i += static_cast<std::size_t>(length);
+  }
+  return true;
 }
 
 }  // namespace
@@ -50,6 +83,37 @@ std::optional<std::filesystem::path> user_config_dir() {
   auto home = home_dir();
   if (!home) return std::nullopt;
   return *home / ".config";
+}
+
+std::optional<std::filesystem::path> documents_dir() {
+  if (auto xdg = absolute_env("XDG_DOCUMENTS_DIR")) return xdg;
+  auto home = home_dir();
+  if (!home) return std::nullopt;
+  if (auto config = user_config_dir()) {
+    std::ifstream dirs(*config / "user-dirs.dirs");
+    if (dirs) {
+      if (auto found = documents_from_user_dirs(dirs, *home)) return found;
+    }
+  }
+  return *home / "Documents";
+}
+
+std::optional<std::string> preferred_language() {
+  std::string_view value;
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') continue;
+    value = text;
+    if (std::string_view(name) == "LANGUAGE") value = value.substr(0, value.find(':'));
+    if (!value.empty()) break;
+  }
+  value = value.substr(0, value.find_first_of(".@"));
+  if (value.empty() || value == "C" || value == "POSIX" || !valid_utf8(value)) return std::nullopt;
+  std::string tag(value);
+  for (char& c : tag) {
+    if (c == '_') c = '-';
+  }
+  return tag;
 }
 
 void random_bytes(std::span<std::byte> out) {

@@ -8,6 +8,10 @@
 // sequence becomes one U+FFFD (maximal-subpart rule), valid text is kept unchanged.
 namespace vantorel_core::path_text {
 
+// Length of the well-formed sequence starting at text[pos], or the length of its
+// maximal ill-formed subpart as a negative number (at least one byte).
+int sequence_length(std::string_view text, std::size_t pos);
+
 std::string lossy_utf8(std::string_view bytes);
 inline std::string display(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
 

@@ -19,6 +19,13 @@ std::optional<std::filesystem::path> home_dir();
 std::optional<std::filesystem::path> user_data_dir();
 // The per-user configuration folder: $XDG_CONFIG_HOME when absolute, else <home>/.config.
 std::optional<std::filesystem::path> user_config_dir();
+// The user's Documents folder: XDG_DOCUMENTS_DIR from the environment or from
+// <config>/user-dirs.dirs, else <home>/Documents. None only without a home folder.
+std::optional<std::filesystem::path> documents_dir();
+// The user's first preferred language as a tag such as "pt-BR": the first entry of
+// LANGUAGE, else LC_ALL, LC_MESSAGES or LANG, without codeset and modifier. None for
+// "C", "POSIX", an empty value or text that is not UTF-8.
+std::optional<std::string> preferred_language();
 // Fills `out` with random bytes from the operating system (getrandom); never fails
 // short of the kernel refusing, which ends the program rather than returning weak bytes.
 void random_bytes(std::span<std::byte> out);

@@ -1,0 +1,87 @@
+// The helpers through which command bodies reach the open vault, and shared path rules.
+#include "vantorel_lib/command_helpers.hpp"
+
+#include <mutex>
+#include <shared_mutex>
+#include <system_error>
+
+#include "vantorel_core/path_text.hpp"
+#include "vantorel_lib/vault_session.hpp"
+
+namespace vantorel_lib::commands {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Something is there, a dangling link included: a name an exclusive create would refuse.
+bool taken(const fs::path& path) {
+  std::error_code ec;
+  (void)fs::symlink_status(path, ec);
+  return !ec;
+}
+
+std::size_t scalar_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++count) {
+    const int length = vantorel_core::path_text::sequence_length(text, i);
+    i += static_cast<std::size_t>(length > 0 ? length : -length);
+  }
+  return count;
+}
+
+}  // namespace
+
+IpcResult<SessionHandles> session_handles(const state::AppState& state) {
+  std::shared_lock lock(state.lock);
+  if (!state.session) return ipc_fail(ipc_error::make_error("NoVault", "no vault is currently open", false));
+  return SessionHandles{state.session->root, state.session->pool};
+}
+
+void mark_path_written(const state::AppState& state, std::string_view rel_path) {
+  std::shared_lock lock(state.lock);
+  if (!state.session) return;
+  auto& writes = *state.session->recent_writes;
+  std::lock_guard guard(writes.lock);
+  writes.paths.insert_or_assign(std::string(rel_path), std::chrono::steady_clock::now());
+}
+
+std::map<std::string, std::string> session_image_basenames(const state::AppState& state) {
+  std::shared_ptr<state::ImageNames> images;
+  {
+    std::shared_lock lock(state.lock);
+    if (!state.session) return {};
+    images = state.session->image_names;
+  }
+  std::shared_lock lock(images->lock);
+  return images->names;
+}
+
+IpcResult<void> validate_path_length(std::string_view path) {
+  const std::size_t count = scalar_count(path);
+  if (count <= kMaxPathChars) return {};
+  return ipc_fail(ipc_error::make_error(
+      "InvalidArg",
+      "path too long (" + std::to_string(count) + " chars, max " + std::to_string(kMaxPathChars) +
+          "). Windows の MAX_PATH 制限を避けるため、より短いファイル名 / 浅いフォルダ階層を使ってください。",
+      false));
+}
+
+IpcResult<std::string> ensure_unique_path(const fs::path& root, std::string_view rel_path) {
+  if (!taken(root / rel_path)) return std::string(rel_path);
+  // The counter goes before the extension of the last segment only: a dot in a folder
+  // name is not an extension.
+  const std::size_t segment = rel_path.rfind('/');
+  const std::size_t dot = rel_path.rfind('.');
+  const bool has_extension = dot != std::string_view::npos && (segment == std::string_view::npos || dot > segment);
+  const std::string_view stem = has_extension ? rel_path.substr(0, dot) : rel_path;
+  const std::string_view extension = has_extension ? rel_path.substr(dot) : std::string_view();
+  for (int n = 2; n <= 999; ++n) {
+    std::string candidate = std::string(stem) + " " + std::to_string(n) + std::string(extension);
+    if (!taken(root / candidate)) return candidate;
+  }
+  return ipc_fail(ipc_error::make_error(
+      "Conflict", "no free name for " + std::string(rel_path) + ": every numbered variant up to 999 exists", false));
+}
+
+}  // namespace vantorel_lib::commands

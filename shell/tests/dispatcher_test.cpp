@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "invoke_support.hpp"
+#include "vantorel_core/recent.hpp"
+#include "vantorel_core/workspace.hpp"
+#include "vantorel_lib/command_registry.hpp"
+#include "vantorel_lib/embed_engine.hpp"
+#include "vantorel_testing/temp_home.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantorel_testing::InvokeHarness;
+using vantorel_testing::write_file;
+using namespace vantorel_lib::command_registry;
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnv {
+ public:
+  void set(const char* name, std::optional<std::string> value) {
+    if (!saved_.contains(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+class DispatcherTest : public vantorel_testing::TempHomeTest {
+ protected:
+  InvokeHarness harness;
+};
+
+TEST_F(DispatcherTest, PingAndNamesThatAreNotCommands) {
+  const auto pong = harness.invoke("ping", "{}");
+  ASSERT_TRUE(pong.handled && pong.answered);
+  EXPECT_TRUE(pong.answer.ok);
+  EXPECT_EQ(pong.answer.json, "\"pong\"");
+  for (const std::string name : {"Ping", "ping ", "abc", "abcdefghijklmnopqrstuvwxyz", "", "note_reads", "plugin:app|version"}) {
+    EXPECT_FALSE(harness.invoke(name).handled) << name;
+  }
+}
+
+TEST_F(DispatcherTest, ArgumentsAreRejectedNamingCommandAndKey) {
+  struct Case {
+    std::string command, args, key;
+  };
+  const Case cases[] = {
+      {"notes_list", R"({"sort":"Bogus","limit":0,"offset":0})", "sort"},
+      {"notes_list", R"({"sort":"TitleAsc","limit":1.5,"offset":0})", "limit"},
+      {"notes_list", R"({"sort":"TitleAsc","limit":0})", "offset"},
+      {"note_read", "{}", "id"},
+      {"note_read", R"({"id":null})", "id"},
+      {"note_create", R"({"title":7})", "title"},
+      {"note_related", R"({"id":"a","limit":-1})", "limit"},
+      {"open_path", R"({"path":[]})", "path"},
+      {"vector_map", R"({"noteIds":["a",1]})", "noteIds"},
+  };
+  for (const auto& c : cases) {
+    const auto result = harness.invoke(c.command, c.args);
+    ASSERT_TRUE(result.handled && result.answered) << c.command;
+    EXPECT_FALSE(result.answer.ok);
+    const auto text = result.value();
+    ASSERT_TRUE(text.is_string()) << result.answer.json;
+    const std::string message = text.get<std::string>();
+    EXPECT_NE(message.find("`" + c.key + "`"), std::string::npos) << message;
+    EXPECT_NE(message.find("`" + c.command + "`"), std::string::npos) << message;
+  }
+}
+
+TEST_F(DispatcherTest, OptionalArgumentsMayBeNullOrAbsentAndUnknownKeysAreIgnored) {
+  const std::string not_implemented = R"({"kind":"Internal","message":"not implemented: note_create","retriable":false})";
+  for (const std::string args : {R"({"title":"x"})", R"({"title":"x","relativePath":null})",
+                                 R"({"title":"x","relativePath":"a.md","extra":[1,2]})"}) {
+    const auto result = harness.invoke("note_create", args);
+    ASSERT_TRUE(result.answered) << args;
+    EXPECT_FALSE(result.answer.ok);
+    EXPECT_EQ(result.answer.json, not_implemented) << args;
+  }
+  // Keys travel in camelCase only.
+  const auto snake = harness.invoke("note_history_get", R"({"entry_id":3})");
+  EXPECT_NE(snake.answer.json.find("`entryId`"), std::string::npos) << snake.answer.json;
+}
+
+TEST_F(DispatcherTest, ManagedStateMissingIsRejectedBeforeTheBody) {
+  const auto result = harness.invoke("search_notes", R"({"query":"x","limit":null})");
+  ASSERT_TRUE(result.answered);
+  EXPECT_FALSE(result.answer.ok);
+  EXPECT_NE(result.value().get<std::string>().find("EmbedEngine"), std::string::npos);
+}
+
+// Commands whose bodies are still to be written. Each later change removes its own.
+const std::vector<std::string> kUnbuilt = {
+    "vault_pick_existing", "vault_create_new", "vault_status", "vault_recent", "vault_close", "notes_scan",
+    "vault_reset_index", "notes_list", "query_notes", "vector_map", "notes_paths", "note_read", "note_write",
+    "note_history_list", "note_history_get", "note_create", "note_import", "templates_list",
+    "obsidian_templates_folder", "export_write", "export_write_bytes", "open_path", "note_backlinks", "note_related",
+    "vault_tags", "search_notes", "graph_data", "obsidian_settings", "obsidian_import", "obsidian_theme_css",
+    "obsidian_set_css_theme", "attachment_save", "vault_image_basenames", "note_rename", "note_delete", "notes_trash",
+    "sidebar_counts", "note_restore", "note_purge", "note_purge_all", "note_set_starred", "note_set_locked",
+    "folder_set_locked", "vault_locks", "vault_folders", "vault_obsidian_config", "folder_create", "folder_rename",
+    "folder_delete", "embed_status", "mcp_config", "mcp_http_info", "mcp_http_regenerate_token",
+    "mcp_http_autostart_get", "mcp_http_set_autostart", "semantic_threshold", "set_semantic_threshold"};
+
+nlohmann::json sample(const TypeDesc& type, const RecordCollection& records) {
+  switch (type.kind) {
+    case TypeDesc::Kind::String: return "x";
+    case TypeDesc::Kind::Bool: return true;
+    case TypeDesc::Kind::Float32:
+    case TypeDesc::Kind::Float64: return 0.5;
+    case TypeDesc::Kind::Optional: return nullptr;
+    case TypeDesc::Kind::List: return nlohmann::json::array();
+    case TypeDesc::Kind::Reference:
+      for (const auto& [key, decl] : records) {
+        if (decl.name == type.name && decl.shape.kind == TypeDesc::Kind::Enum) return decl.shape.variants.front();
+      }
+      return nullptr;
+    default: return 1;
+  }
+}
+
+TEST_F(DispatcherTest, UnbuiltCommandsDecodeThenAnswerNotImplemented) {
+  vantorel_lib::embed_engine::EmbedEngine engine_without_model(std::nullopt);
+  auto* engine = &engine_without_model;
+  RecordCollection records;
+  const auto decls = export_commands(records);
+  for (const auto& name : kUnbuilt) {
+    const auto decl = std::find_if(decls.begin(), decls.end(), [&](const auto& d) { return d.name == name; });
+    ASSERT_NE(decl, decls.end()) << name;
+    nlohmann::json args = nlohmann::json::object();
+    for (const auto& arg : decl->args) args[camel_case(arg.name)] = sample(arg.type, records);
+    std::promise<vantorel_lib::InvokeAnswer> answered;
+    auto future = answered.get_future();
+    ASSERT_TRUE(vantorel_lib::invoke_handler(harness.services(engine), name, args.dump(),
+                                             [&](vantorel_lib::InvokeAnswer a) { answered.set_value(std::move(a)); }));
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready) << name;
+    EXPECT_EQ(future.get().json, R"({"kind":"Internal","message":"not implemented: )" + name + R"(","retriable":false})");
+  }
+}
+
+TEST_F(DispatcherTest, DefaultNewVaultPathSkipsTakenNames) {
+  ScopedEnv env;
+  env.set("XDG_DOCUMENTS_DIR", std::nullopt);
+  const fs::path documents = temp_home_.home() / "Documents";
+  const auto ask = [&] {
+    const auto result = harness.invoke("vault_default_new_path");
+    EXPECT_TRUE(result.answer.ok) << result.answer.json;
+    return result.value().get<std::string>();
+  };
+  EXPECT_EQ(ask(), (documents / "Vantorel").string());
+  write_file(documents / "Vantorel", "a file counts as taken");
+  EXPECT_EQ(ask(), (documents / "Vantorel-2").string());
+  for (int n = 2; n <= 999; ++n) fs::create_directory(documents / ("Vantorel-" + std::to_string(n)));
+  EXPECT_EQ(ask(), (documents / "Vantorel").string());
+
+  write_file(temp_home_.config_home() / "user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+  EXPECT_EQ(ask(), (temp_home_.home() / "Docs" / "Vantorel").string());
+}
+
+TEST_F(DispatcherTest, OsLocaleFromTheLanguageVariables) {
+  struct Case {
+    std::optional<std::string> language, lc_all, lang;
+    nlohmann::json expected;
+  };
+  const Case cases[] = {
+      {"pt_BR:en", std::nullopt, "de_DE.UTF-8", "pt-BR"},
+      {std::nullopt, std::nullopt, "C.UTF-8", nullptr},
+      {std::nullopt, std::nullopt, "POSIX", nullptr},
+      {std::nullopt, "ja_JP.UTF-8@mod", "en_US.UTF-8", "ja-JP"},
+      {"", std::nullopt, "en_GB.UTF-8", "en-GB"},
+      {std::nullopt, std::nullopt, std::nullopt, nullptr},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env;
+    env.set("LANGUAGE", c.language);
+    env.set("LC_ALL", c.lc_all);
+    env.set("LC_MESSAGES", std::nullopt);
+    env.set("LANG", c.lang);
+    const auto result = harness.invoke("os_locale");
+    ASSERT_TRUE(result.answer.ok);
+    EXPECT_EQ(result.value(), c.expected) << c.lang.value_or("-");
+  }
+}
+
+TEST_F(DispatcherTest, AutoOpenPendingRepeatsThePreChecks) {
+  const auto pending = [&] { return harness.invoke("vault_auto_open_pending").value(); };
+  EXPECT_EQ(pending(), false);  // no recent list
+
+  const fs::path vault = temp_home_.make_dir("vault");
+  vantorel_core::recent::RecentList list;
+  list.recent = {vault.string()};
+  ASSERT_TRUE(vantorel_core::recent::save(list));
+  EXPECT_EQ(pending(), false);  // a list without a last vault
+
+  const fs::path file_vault = temp_home_.root() / "file-vault";
+  write_file(file_vault, "x");
+  list.last = file_vault.string();
+  ASSERT_TRUE(vantorel_core::recent::save(list));
+  EXPECT_EQ(pending(), false);  // the last vault is a file
+
+  list.last = vault.string();
+  ASSERT_TRUE(vantorel_core::recent::save(list));
+  EXPECT_EQ(pending(), false);  // no workspace.toml yet
+
+  const auto workspace = vantorel_core::workspace::Workspace::resolve(vault);
+  ASSERT_TRUE(workspace);
+  write_file(workspace->manifest_path(), "not even valid toml");
+  EXPECT_EQ(pending(), true);
+
+  harness.state.auto_open = vantorel_lib::state::AutoOpenOutcome::NoVault;
+  EXPECT_EQ(pending(), false);  // the start-up task already gave up
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "vantorel_lib/ipc_records.hpp"
+#include "vantorel_lib/wire.hpp"
+
+namespace {
+
+using namespace vantorel_lib;
+using wire::to_json;
+
+TEST(WireWriterTest, FloatsAreShortestRoundTripsAndNonFiniteIsNull) {
+  const float third = 2.0f / 61.0f;
+  EXPECT_EQ(to_json(third), "0.032786883");
+  EXPECT_EQ(std::strtof(to_json(third).c_str(), nullptr), third);
+  EXPECT_EQ(to_json(0.1), "0.1");
+  EXPECT_EQ(to_json(1700000000123.0), "1700000000123");
+  EXPECT_EQ(to_json(std::numeric_limits<float>::quiet_NaN()), "null");
+  EXPECT_EQ(to_json(-std::numeric_limits<double>::infinity()), "null");
+}
+
+TEST(WireWriterTest, StringsAreEscapedAndRepairedToValidUtf8) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"plain", "\"plain\""},
+      {"q\"b\\\n\t\x01", R"("q\"b\\\n\t\u0001")"},
+      {"日本語", "\"日本語\""},
+      {"a\xff" "b", "\"a\xEF\xBF\xBD" "b\""},
+      {"\xE6\x97", "\"\xEF\xBF\xBD\""},        // truncated sequence: one replacement
+      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // surrogate
+  };
+  for (const auto& c : cases) {
+    const std::string written = to_json(c.in);
+    EXPECT_EQ(written, c.out) << c.in;
+    EXPECT_TRUE(nlohmann::json::accept(written)) << c.in;
+  }
+}
+
+TEST(WireWriterTest, RecordsKeepDeclaredOrderAndWriteEmptyOptionalsAsNull) {
+  ipc::NoteSummary note;
+  note.id = "n1";
+  note.path = "a.md";
+  note.title = "A";
+  note.tags = {"x", "y"};
+  note.updated_at = 2;
+  note.created_at = 1;
+  EXPECT_EQ(to_json(note),
+            R"({"id":"n1","path":"a.md","title":"A","excerpt":"","tags":["x","y"],"updated_at":2,"created_at":1,)"
+            R"("word_count":0,"backlink_count":0,"cover_url":null,"starred":false})");
+
+  ipc::VectorMapPoint point;
+  point.x = std::numeric_limits<float>::quiet_NaN();
+  point.y = 2.0f / 61.0f;
+  EXPECT_EQ(to_json(point), R"({"note_id":"","title":"","path":"","x":null,"y":0.032786883,"cluster":0})");
+
+  ipc::ObsidianSettingsDto settings;
+  settings.appearance = ipc::AppearanceSettingsDto{};
+  EXPECT_EQ(to_json(settings),
+            R"({"obsidian_import":null,"should_offer":false,"appearance":{"theme_mode":null,"accent_color":null,)"
+            R"("base_font_size":null,"css_theme":null},"hotkeys":[],"themes":[]})");
+}
+
+TEST(WireWriterTest, MapKeysFromDataAreEscaped) {
+  const std::map<std::string, std::string> names = {{"a\"b.png", "x/a\"b.png"}, {"c.png", "c.png"}};
+  EXPECT_EQ(to_json(names), R"({"a\"b.png":"x/a\"b.png","c.png":"c.png"})");
+}
+
+TEST(WireDecodeTest, ValuesDecodeOnlyFromTheirOwnJsonType) {
+  using wire::Json;
+  std::int32_t i32 = 0;
+  EXPECT_FALSE(wire::Traits<std::int32_t>::decode(Json(-5), i32));
+  EXPECT_EQ(i32, -5);
+  EXPECT_TRUE(wire::Traits<std::int32_t>::decode(Json(2147483648LL), i32));
+  EXPECT_TRUE(wire::Traits<std::int32_t>::decode(Json(1.5), i32));
+  std::uint32_t u32 = 0;
+  EXPECT_TRUE(wire::Traits<std::uint32_t>::decode(Json(-1), u32));
+  EXPECT_FALSE(wire::Traits<std::uint32_t>::decode(Json(4294967295LL), u32));
+  double f64 = 0;
+  EXPECT_FALSE(wire::Traits<double>::decode(Json(3), f64));
+  EXPECT_EQ(f64, 3.0);
+  ipc::NoteSort sort{};
+  EXPECT_FALSE(wire::Traits<ipc::NoteSort>::decode(Json("WordCountDesc"), sort));
+  EXPECT_EQ(sort, ipc::NoteSort::WordCountDesc);
+  EXPECT_EQ(*wire::Traits<ipc::NoteSort>::decode(Json("Bogus"), sort),
+            "unknown variant `Bogus`, expected one of `UpdatedDesc`, `CreatedDesc`, `TitleAsc`, `WordCountDesc`");
+  std::vector<std::string> ids;
+  EXPECT_EQ(*wire::Traits<std::vector<std::string>>::decode(Json::parse(R"(["a", 2])"), ids), "item 1: expected a string");
+}
+
+TEST(WireDecodeTest, RecordsReadBackWhatTheyWrite) {
+  ipc::NoteSummary note;
+  note.id = "n";
+  note.tags = {"t"};
+  note.cover_url = "c.png";
+  note.updated_at = 1700000000123.0;
+  ipc::NoteSummary back;
+  ASSERT_FALSE(wire::Traits<ipc::NoteSummary>::decode(wire::Json::parse(to_json(note)), back));
+  EXPECT_EQ(to_json(back), to_json(note));
+  ipc::CreatedNote created;
+  EXPECT_EQ(*wire::Traits<ipc::CreatedNote>::decode(wire::Json::parse(R"({"id":"x"})"), created), "missing field `path`");
+}
+
+}  // namespace
