@@ -19,17 +19,6 @@ namespace unicode = vantorel_storage::unicode;
 using vantorel_storage::Expected;
 using vantorel_storage::unexpected;
 
-std::vector<std::string_view> split_components(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t slash = text.find('/', start);
-    out.push_back(text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-    if (slash == std::string_view::npos) return out;
-    start = slash + 1;
-  }
-}
-
 bool exists_no_follow(const fs::path& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
@@ -40,7 +29,7 @@ Expected<std::string, Failure> find_on_disk(const fs::path& root, std::string_vi
   std::string found;
   fs::path current = root;
   bool present = true;  // below a missing entry nothing can be found
-  for (const std::string_view component : split_components(rel)) {
+  for (const std::string_view component : split_path(rel)) {
     if (component.empty() || component == ".") continue;
     std::string name(component);
     if (present && !exists_no_follow(current / name)) {
@@ -68,6 +57,17 @@ bool same_file(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
+std::vector<std::string_view> split_path(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = text.find('/', start);
+    out.push_back(text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) return out;
+    start = slash + 1;
+  }
+}
+
 bool has_control_character(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     const char32_t cp = unicode::decode_at(text, pos);
@@ -79,7 +79,7 @@ bool has_control_character(std::string_view text) {
 std::optional<Refusal> check_relative(std::string_view rel) {
   if (rel.find('\0') != std::string_view::npos) return Refusal::Nul;
   if (has_control_character(rel)) return Refusal::Control;
-  const auto components = split_components(rel);
+  const auto components = split_path(rel);
   bool any = false;
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string_view component = components[i];
@@ -104,7 +104,8 @@ std::vector<std::string> entries_with_nfc(const fs::path& folder, std::string_vi
       names.push_back(name);
       continue;
     }
-    if (!unicode::is_valid_utf8(name)) continue;
+    // A name already in NFC differs from the wanted one: only others need converting.
+    if (!unicode::is_valid_utf8(name) || unicode::is_nfc(name)) continue;
     if (unicode::to_nfc(name) == nfc_name) names.push_back(name);
   }
   std::sort(names.begin(), names.end());

@@ -51,35 +51,17 @@ Result<NoteWriteGuard> NoteWriteGuard::acquire(const std::filesystem::path& work
 Result<NoteWriteGuard> NoteWriteGuard::acquire(const std::filesystem::path& workspace_dir,
                                                std::span<const std::string> nfc_paths) {
   const auto file = workspace_dir / kLockFileName;
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return fail(CoreError::io(last_error()));
-  NoteWriteGuard guard(fd);
+  vantorel_storage::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!fd.valid()) return fail(CoreError::io(last_error()));
   std::vector<std::uint64_t> offsets;
   offsets.reserve(nfc_paths.size());
   for (const auto& path : nfc_paths) offsets.push_back(lock_offset(path));
   std::sort(offsets.begin(), offsets.end());
   offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
   for (const std::uint64_t offset : offsets) {
-    if (auto error = lock_byte(fd, offset)) return fail(CoreError::io(error));
+    if (auto error = lock_byte(fd.get(), offset)) return fail(CoreError::io(error));
   }
-  return guard;
-}
-
-NoteWriteGuard& NoteWriteGuard::operator=(NoteWriteGuard&& other) noexcept {
-  if (this != &other) {
-    release();
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-NoteWriteGuard::~NoteWriteGuard() { release(); }
-
-void NoteWriteGuard::release() {
-  if (fd_ < 0) return;
-  ::close(fd_);  // closing the last descriptor of the description releases its locks
-  fd_ = -1;
+  return NoteWriteGuard(std::move(fd));
 }
 
 }  // namespace vantorel_core::note_write_guard

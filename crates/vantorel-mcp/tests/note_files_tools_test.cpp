@@ -137,6 +137,8 @@ TEST_F(NoteFilesToolsTest, ControlCharactersAreRefusedInEveryPathArgument) {
       {"read_note", args({{"path", "a\t.md"}})},
       {"update_note", args({{"path", "a\r.md"}, {"content", "x"}})},
       {"note_history", args({{"path", "a\x7F.md"}})},
+      {"note_links", args({{"path", "a\x01.md"}})},
+      {"related_notes", args({{"path", "a\xC2\x85.md"}})},
       {"rename_note", args({{"path", "a.md"}, {"new_path", "b\n.md"}})},
       {"create_folder", args({{"path", "new\nfolder"}})},
       {"rename_folder", args({{"path", "f"}, {"new_path", "g\x1B"}})},

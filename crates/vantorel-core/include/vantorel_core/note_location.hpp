@@ -32,6 +32,9 @@ struct Failure {
   std::error_code code;  // for Unresolvable
 };
 
+// Every '/'-separated piece of a path, empty ones included.
+std::vector<std::string_view> split_path(std::string_view text);
+
 // Why a vault-relative path ('/'-separated; empty and "." components are skipped) can
 // not be touched, or none.
 std::optional<Refusal> check_relative(std::string_view rel);

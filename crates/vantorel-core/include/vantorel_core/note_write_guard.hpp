@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "vantorel_core/error.hpp"
+#include "vantorel_storage/unique_fd.hpp"
 
 // The per-note write guard: whoever reads a note, changes it and writes it back holds
 // the guard of that note throughout, so that concurrent edits apply one after the
@@ -32,16 +33,10 @@ class NoteWriteGuard {
   static Result<NoteWriteGuard> acquire(const std::filesystem::path& workspace_dir,
                                         std::span<const std::string> nfc_paths);
 
-  NoteWriteGuard(NoteWriteGuard&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  NoteWriteGuard& operator=(NoteWriteGuard&& other) noexcept;
-  NoteWriteGuard(const NoteWriteGuard&) = delete;
-  NoteWriteGuard& operator=(const NoteWriteGuard&) = delete;
-  ~NoteWriteGuard();
-
  private:
-  explicit NoteWriteGuard(int fd) : fd_(fd) {}
-  void release();
-  int fd_;
+  // Closing the descriptor, the last of its open file description, releases the locks.
+  explicit NoteWriteGuard(vantorel_storage::UniqueFd fd) : fd_(std::move(fd)) {}
+  vantorel_storage::UniqueFd fd_;
 };
 
 }  // namespace vantorel_core::note_write_guard

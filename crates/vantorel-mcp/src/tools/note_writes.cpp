@@ -68,7 +68,6 @@ McpResult<fs::path> ensure_trash_folder(const VaultMcpState& state) {
 
 McpResult<CallToolResult> VaultMcp::create_note(CreateArgs args) const {
   const VaultMcpState& vault = state();
-  if (auto refused = control_character_error(args.path)) return mcp_fail(std::move(*refused));
   if (auto unlocked = ensure_path_unlocked(vault, args.path); !unlocked) return mcp_fail(std::move(unlocked).error());
   const std::string rel = vantorel_core::note_path::resolve_new_note_rel(vault.vault_root, args.path);
   // The resolved path can differ from the request ('\' became '/'): no note may land in

@@ -26,17 +26,6 @@ std::string_view trimmed_relative(std::string_view path_arg) {
   return text;
 }
 
-std::vector<std::string_view> split_components(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t slash = text.find('/', start);
-    out.push_back(text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-    if (slash == std::string_view::npos) return out;
-    start = slash + 1;
-  }
-}
-
 McpError refusal_error(const vantorel_core::note_location::Failure& failure, std::string_view path_arg) {
   using vantorel_core::note_location::Refusal;
   switch (failure.refusal) {
@@ -80,7 +69,7 @@ McpResult<std::optional<std::string>> live_note_id(const db::Pool& pool, const s
 
 std::string lookup_form(std::string_view path_arg) {
   std::string joined;
-  for (const std::string_view component : split_components(trimmed_relative(path_arg))) {
+  for (const std::string_view component : vantorel_core::note_location::split_path(trimmed_relative(path_arg))) {
     if (component.empty() || component == ".") continue;
     if (!joined.empty()) joined.push_back('/');
     joined.append(component);

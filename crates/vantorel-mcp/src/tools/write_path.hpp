@@ -66,8 +66,9 @@ McpResult<std::optional<std::string>> row_id_of(const vantorel_core::db::Pool& p
 McpResult<vantorel_core::NoteWriteGuard> guard_notes(const VaultMcpState& state, std::span<const std::string> paths);
 McpResult<vantorel_core::NoteWriteGuard> guard_note(const VaultMcpState& state, const VaultLocation& location);
 
-// Refuses a path below a locked folder or naming a locked note, checked for the path
-// as written and for the path it really reaches through symbolic links.
+// Refuses a path holding a control character (-32602), and a path below a locked folder
+// or naming a locked note, checked for the path as written and for the path it really
+// reaches through symbolic links.
 McpResult<void> ensure_path_unlocked(const VaultMcpState& state, std::string_view path_arg);
 
 // Refuses a folder (in lookup form) that is locked itself, holds a locked folder, or

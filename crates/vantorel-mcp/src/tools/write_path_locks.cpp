@@ -69,6 +69,8 @@ Result<std::vector<std::string>> locked_folders(const db::Pool& pool) {
 }  // namespace
 
 McpResult<void> ensure_path_unlocked(const VaultMcpState& state, std::string_view path_arg) {
+  // Every tool that names a path comes here first: no control character gets further.
+  if (auto refused = control_character_error(path_arg)) return mcp_fail(std::move(*refused));
   const std::string rel = lookup_form(path_arg);
   if (auto checked = check_unlocked(state, rel, path_arg); !checked) return checked;
   // A symbolic link may lead to a locked note or into a locked folder: the note that a
