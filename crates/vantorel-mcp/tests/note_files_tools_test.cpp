@@ -35,6 +35,7 @@ class NoteFilesToolsTest : public WriteToolsTest {
 TEST_F(NoteFilesToolsTest, ADecomposedFileNameIsReachedByTheComposedPathTheIndexReports) {
   write(kNfd + ".md", "one\n");
   write(kNfd + "/n.md", "inner\n");
+  write(kNfd + "x/k.md", "kept in the trash\n");
   scan();
   const std::string id = note_id(kNfc + ".md");
   ASSERT_FALSE(id.empty()) << "indexed under the composed path";
@@ -47,7 +48,7 @@ TEST_F(NoteFilesToolsTest, ADecomposedFileNameIsReachedByTheComposedPathTheIndex
   ASSERT_TRUE(call("append_note", args({{"path", kNfc + "/n.md"}, {"content", "more"}})));
   EXPECT_EQ(read(kNfd + ".md"), "two\nthree");
   EXPECT_EQ(read(kNfd + "/n.md"), "inner\nmore");
-  EXPECT_EQ(folder_entries(), (std::vector<std::string>{kNfd, kNfd + ".md"})) << "no second file";
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{kNfd, kNfd + ".md", kNfd + "x"})) << "no second file";
   EXPECT_EQ(answer("note_history", args({{"path", note}}))["total"], 1);
 
   ASSERT_TRUE(call("rename_note", args({{"path", kNfc + "/n.md"}, {"new_path", kNfc + "/m.md"}})));
@@ -56,6 +57,12 @@ TEST_F(NoteFilesToolsTest, ADecomposedFileNameIsReachedByTheComposedPathTheIndex
   EXPECT_FALSE(exists(kNfd + ".md"));
   EXPECT_EQ(read(".trash/" + id + ".md"), "two\nthree");
   EXPECT_EQ(note_id(note), "");
+
+  ASSERT_TRUE(call("rename_folder", args({{"path", kNfc}, {"new_path", "Moved"}})));
+  EXPECT_EQ(read("Moved/m.md"), "inner\nmore");
+  EXPECT_FALSE(note_id("Moved/m.md").empty());
+  EXPECT_EQ(answer("delete_folder", args({{"path", kNfc + "x"}}))["deleted_notes"], 1);
+  EXPECT_FALSE(exists(kNfd + "x"));
 }
 
 TEST_F(NoteFilesToolsTest, TwoSpellingsSideBySideNeverStandForEachOther) {
