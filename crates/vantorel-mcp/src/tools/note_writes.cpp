@@ -139,7 +139,9 @@ McpResult<CallToolResult> VaultMcp::edit_note(EditArgs args) const {
                     "replace_all: true to replace every occurrence.",
                     count, args.path)));
   }
-  if (args.old_string == args.new_string) return mcp_fail(McpError::invalid_params("no change: old_string equals new_string"));
+  if (args.old_string == args.new_string) {
+    return mcp_fail(McpError::invalid_params("no change: old_string equals new_string"));
+  }
 
   // The version is kept first; then the old text goes before the new one is written, so
   // a large note is held about twice, not three times.
@@ -230,6 +232,8 @@ McpResult<CallToolResult> VaultMcp::rename_note(RenameArgs args) const {
   if (!guard) return mcp_fail(std::move(guard).error());
 
   if (!exists_following_links(source->joined)) return mcp_fail(not_found_locate_hint(args.path));
+  // A link named itself moves as a link: its row, if any, is the one of its own path.
+  const bool moves_link = fs::is_symlink(source->joined);
   // The lookup finds names spelled in another Unicode normalisation too: such a name
   // is taken as well.
   if (entry_exists(destination->joined)) return mcp_fail(rename_exists_error(args.new_path));
@@ -247,7 +251,7 @@ McpResult<CallToolResult> VaultMcp::rename_note(RenameArgs args) const {
   // file changed since it was last indexed, which content matching would not see. A
   // file without a row of its own (a second spelling of an indexed name) arrives as a
   // new note and leaves the other note's row alone.
-  const std::string from = fs::is_symlink(destination->joined) ? lookup_form(args.path) : source->real_rel;
+  const std::string from = moves_link ? lookup_form(args.path) : source->real_rel;
   const std::string to = destination->real_rel.empty() ? lookup_form(args.new_path) : destination->real_rel;
   VaultChanges batch;
   if (source->owns_row) {
