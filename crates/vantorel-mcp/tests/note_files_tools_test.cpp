@@ -76,6 +76,9 @@ TEST_F(NoteFilesToolsTest, TwoSpellingsSideBySideNeverStandForEachOther) {
   EXPECT_EQ(read(kNfd + ".md"), "decomposed\n");
 
   // The decomposed twin has no row of its own: it is not the composed note.
+  const Json twin = answer("read_note", args({{"path", kNfd + ".md"}}));
+  EXPECT_EQ(twin["body"], "decomposed\n");
+  EXPECT_FALSE(twin.contains("title")) << "no metadata of the composed note";
   EXPECT_THAT(failure("delete_note", args({{"path", kNfd + ".md"}})).message, StartsWith("not found: "));
   EXPECT_TRUE(exists(kNfd + ".md"));
   EXPECT_EQ(note_id(kNfc + ".md"), id);
