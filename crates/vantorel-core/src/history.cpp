@@ -25,8 +25,14 @@ Result<std::optional<std::string>> optional_content(db::Connection& conn, std::s
 
 }  // namespace
 
-Result<void> record_snapshot(const db::Pool& pool, std::string_view note_id, std::string_view text,
-                             std::int64_t now_secs) {
+namespace {
+
+enum class Window { Collapse, Ignore };
+
+// Stores the text unless the newest version holds it already or, with the collapse
+// window, is too young; then prunes the note's versions by age and count.
+Result<void> store_version(const db::Pool& pool, std::string_view note_id, std::string_view text,
+                           std::int64_t now_secs, Window window) {
   return db::with_connection(pool, [&](db::Connection& conn) -> Result<void> {
     bool keep = true;
     auto newest = qs::query_rows(
@@ -35,7 +41,7 @@ Result<void> record_snapshot(const db::Pool& pool, std::string_view note_id, std
         [&](const db::Statement& stmt) {
           const bool same_text = stmt.text_view(2) == text;
           // A clock that went back gives a negative age: still inside the window.
-          const bool too_recent = now_secs - stmt.int64(1) < kCollapseWindowSecs;
+          const bool too_recent = window == Window::Collapse && now_secs - stmt.int64(1) < kCollapseWindowSecs;
           keep = !same_text && !too_recent;
         });
     if (!newest) return fail(std::move(newest).error());
@@ -56,6 +62,18 @@ Result<void> record_snapshot(const db::Pool& pool, std::string_view note_id, std
         "ORDER BY saved_at DESC, id DESC LIMIT ?)",
         note_id, note_id, kMaxVersions);
   });
+}
+
+}  // namespace
+
+Result<void> record_snapshot(const db::Pool& pool, std::string_view note_id, std::string_view text,
+                             std::int64_t now_secs) {
+  return store_version(pool, note_id, text, now_secs, Window::Collapse);
+}
+
+Result<void> record_before_restore(const db::Pool& pool, std::string_view note_id, std::string_view text,
+                                   std::int64_t now_secs) {
+  return store_version(pool, note_id, text, now_secs, Window::Ignore);
 }
 
 Result<std::vector<VersionInfo>> versions_for_note(const db::Pool& pool, std::string_view note_id) {

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "vantorel_core/note_location.hpp"
 #include "vantorel_storage/path.hpp"
 #include "vantorel_storage/unicode.hpp"
 
@@ -54,20 +55,10 @@ std::optional<fs::path> find_child_folder(const fs::path& parent, std::string_vi
   const fs::path exact = parent / fs::path(std::string(segment));
   if (is_content_folder(exact, real_vault)) return exact;
 
-  std::error_code ec;
-  fs::directory_iterator it(parent, ec);
-  if (ec) return std::nullopt;
-  std::optional<std::string> best;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    const std::string name = it->path().filename().native();
-    if (name == segment || !unicode::is_valid_utf8(name)) continue;
-    if (unicode::to_nfc(name) != segment) continue;
-    if (best && *best <= name) continue;
-    if (is_content_folder(it->path(), real_vault)) best = name;
+  for (const std::string& name : note_location::entries_with_nfc(parent, segment)) {
+    if (name != segment && is_content_folder(parent / name, real_vault)) return parent / name;
   }
-  if (!best) return std::nullopt;
-  return parent / *best;
+  return std::nullopt;
 }
 
 bool is_dropped_from_name(unsigned char c) {

@@ -1,30 +1,20 @@
 #include "reindex_support.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <memory>
-
+#include "vantorel_core/note_location.hpp"
 #include "vantorel_storage/unicode.hpp"
 
 namespace vantorel_core::indexer::reindex_detail {
 
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-
-// The entry of `folder` whose UTF-8 name has the NFC form `nfc_name`.
+// The one entry of `folder` whose UTF-8 name has the NFC form `nfc_name`; none when
+// several share it (never the wrong file).
 std::optional<std::filesystem::path> find_by_nfc(const std::filesystem::path& folder, std::string_view nfc_name) {
-  std::unique_ptr<DIR, DirCloser> handle(opendir(folder.c_str()));
-  if (!handle) return std::nullopt;
-  while (dirent* entry = readdir(handle.get())) {
-    const std::string_view name(entry->d_name);
-    if (name == nfc_name || !vantorel_storage::unicode::is_valid_utf8(name)) continue;
-    if (vantorel_storage::unicode::to_nfc(name) == nfc_name) return folder / name;
-  }
-  return std::nullopt;
+  const auto names = note_location::entries_with_nfc(folder, nfc_name);
+  if (names.size() != 1) return std::nullopt;
+  return folder / names.front();
 }
 
 }  // namespace

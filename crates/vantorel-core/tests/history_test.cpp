@@ -35,6 +35,15 @@ TEST_F(HistoryTest, SavesWithinTheCollapseWindowKeepOneVersion) {
                                                                   {std::to_string(t0), "first"}}));
 }
 
+TEST_F(HistoryTest, ARestoreKeepsTheReplacedTextInsideTheWindowButNeverTwice) {
+  const std::int64_t t0 = 1'700'000'000;
+  snapshot("N", "x", t0);
+  ASSERT_TRUE(history::record_before_restore(pool(), "N", "y1", t0 + 1));
+  ASSERT_TRUE(history::record_before_restore(pool(), "N", "y1", t0 + 2));  // equals the newest
+  EXPECT_EQ(versions("N"), (std::vector<std::vector<std::string>>{{std::to_string(t0 + 1), "y1"},
+                                                                  {std::to_string(t0), "x"}}));
+}
+
 TEST_F(HistoryTest, PruningByCountKeepsTheFiftyNewest) {
   const std::int64_t t0 = 1'700'000'000;
   // Two versions share the oldest time: the higher id counts as newer.

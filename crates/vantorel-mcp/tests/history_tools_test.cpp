@@ -224,9 +224,12 @@ TEST_F(HistoryToolsTest, RestoreKeepsTheReplacedTextFirst) {
             "current\n");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM notes_fts WHERE notes_fts MATCH 'restored'"), "1") << "re-indexed";
 
-  // Right after that version: the 180-second rule keeps a second version out.
+  // Right after that version the text being replaced is still kept (the 180-second rule
+  // of ordinary writes would lose it), but never twice in a row.
   ASSERT_TRUE(call("restore_note", args({{"path", "n.md"}, {"version_id", v}})));
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM note_history WHERE note_id = '" + id + "'"), "2");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM note_history WHERE note_id = '" + id + "'"), "3");
+  ASSERT_TRUE(call("restore_note", args({{"path", "n.md"}, {"version_id", v}})));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM note_history WHERE note_id = '" + id + "'"), "3");
 }
 
 TEST_F(HistoryToolsTest, RestoreRewritesAFileDeletedOutsideButNeverAnUnreadableOne) {

@@ -60,20 +60,24 @@ TEST_F(NoteWritesTest, TagsBecomeFrontMatterThatReadsBackExactly) {
   ASSERT_TRUE(call("create_note", args({{"path", "t.md"}, {"tags", {"#a", "  b ", "", "#"}}, {"content", "Body"}})));
   EXPECT_EQ(read("t.md"), "---\ntags: [a, b]\n---\n\nBody");
 
-  // Tags that plain YAML would misread, or that could break out of the list, are quoted:
-  // the front matter stays one list of texts (the parser then keeps the valid tags).
-  const std::vector<std::string> odd = {"2024", "true", "a, b", "x\"y", "k: v", "]", "back\\slash",
-                                        "x], title: Injected, y: [z", "日本語", "tag_ok/sub-x"};
-  ASSERT_TRUE(call("create_note", args({{"path", "odd.md"}, {"tags", odd}, {"content", "Body"}})));
-  EXPECT_EQ(read("odd.md"),
-            "---\ntags: [\"2024\", \"true\", \"a, b\", \"x\\\"y\", \"k: v\", \"]\", \"back\\\\slash\", "
-            "\"x], title: Injected, y: [z\", 日本語, tag_ok/sub-x]\n---\n\nBody");
+  // Tags that plain YAML would misread are quoted, and read back as the same texts.
+  const std::vector<std::string> quoted = {"2024", "true", "日本語", "tag_ok/sub-x", "v1.2"};
+  ASSERT_TRUE(call("create_note", args({{"path", "odd.md"}, {"tags", quoted}, {"content", "Body"}})));
+  EXPECT_EQ(read("odd.md"), "---\ntags: [\"2024\", \"true\", 日本語, tag_ok/sub-x, \"v1.2\"]\n---\n\nBody");
   std::vector<std::string> indexed;
   for (const auto& row : rows("SELECT tag FROM tags WHERE note_id = '" + note_id("odd.md") + "' ORDER BY tag")) {
     indexed.push_back(row[0]);
   }
-  EXPECT_THAT(indexed, ElementsAre("2024", "tag_ok/sub-x", "true", "日本語"));
+  EXPECT_THAT(indexed, ElementsAre("2024", "tag_ok/sub-x", "true", "v1.2", "日本語"));
   EXPECT_EQ(scalar("SELECT title FROM notes WHERE path = 'odd.md'"), "odd") << "no key was added";
+
+  // A tag the parser would not read back is refused, naming it, and nothing is written.
+  for (const std::string tag : {"a, b", "x\"y", "k: v", "]", "{a: 1}", "back\\slash", "x], title: Injected"}) {
+    auto refused = failure("create_note", args({{"path", "r.md"}, {"tags", {"ok", tag}}, {"content", "x"}}));
+    EXPECT_EQ(refused.code, error_code::kInvalidParams) << tag;
+    EXPECT_THAT(refused.message, StartsWith("invalid tag \"" + tag + "\"")) << tag;
+  }
+  EXPECT_FALSE(exists("r.md"));
 
   auto control = failure("create_note", args({{"path", "c.md"}, {"tags", {"ok", "a\nid: evil"}}, {"content", "x"}}));
   EXPECT_EQ(control.code, error_code::kInvalidParams);

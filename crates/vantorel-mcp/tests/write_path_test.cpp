@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "../src/tools/write_path.hpp"
-#include "../src/tools/write_path_files.hpp"
+#include "vantorel_core/note_files.hpp"
 #include "vantorel_core/embed_index_chunks.hpp"
 #include "write_path_fixture.hpp"
 
@@ -231,10 +231,10 @@ TEST_F(WritePathTest, WritingThroughALinkInsideTheVaultKeepsTheLink) {
 TEST(ReplaceFile, RefusesWhatIsNotARegularFileAndLeavesItAlone) {
   vantorel_testing::TempHome home;
   const fs::path folder = home.make_dir("f");
-  EXPECT_EQ(server::files::replace_file(folder, "x"), std::make_error_code(std::errc::is_a_directory));
+  EXPECT_EQ(vantorel_core::note_files::replace_file(folder, "x"), std::make_error_code(std::errc::is_a_directory));
   EXPECT_TRUE(fs::is_directory(folder));
   ASSERT_EQ(::mkfifo((folder / "pipe.md").c_str(), 0600), 0);
-  EXPECT_TRUE(server::files::replace_file(folder / "pipe.md", "x"));
+  EXPECT_TRUE(vantorel_core::note_files::replace_file(folder / "pipe.md", "x"));
   EXPECT_TRUE(fs::is_fifo(folder / "pipe.md"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary left";
 }
@@ -244,10 +244,10 @@ TEST(RenameNoReplace, NeverReplacesAnExistingEntry) {
   const fs::path folder = home.make_dir("f");
   vantorel_testing::write_file(folder / "a.md", "a");
   vantorel_testing::write_file(folder / "b.md", "b");
-  EXPECT_EQ(server::files::rename_no_replace(folder / "a.md", folder / "b.md"),
+  EXPECT_EQ(vantorel_core::note_files::rename_no_replace(folder / "a.md", folder / "b.md"),
             std::make_error_code(std::errc::file_exists));
   EXPECT_EQ(vantorel_testing::read_file(folder / "b.md"), "b");
-  EXPECT_FALSE(server::files::rename_no_replace(folder / "a.md", folder / "c.md"));
+  EXPECT_FALSE(vantorel_core::note_files::rename_no_replace(folder / "a.md", folder / "c.md"));
   EXPECT_EQ(vantorel_testing::read_file(folder / "c.md"), "a");
 }
 

@@ -32,6 +32,12 @@ struct VersionInfo {
 Result<void> record_snapshot(const db::Pool& pool, std::string_view note_id, std::string_view text,
                              std::int64_t now_secs);
 
+// Keeps the text a restore is about to replace: stored unless the newest version holds
+// the same text, however young that version is (the collapse window would otherwise
+// lose a text written moments before the restore). Prunes like record_snapshot.
+Result<void> record_before_restore(const db::Pool& pool, std::string_view note_id, std::string_view text,
+                                   std::int64_t now_secs);
+
 // The note's versions, newest first (saved_at, then id, both descending).
 Result<std::vector<VersionInfo>> versions_for_note(const db::Pool& pool, std::string_view note_id);
 

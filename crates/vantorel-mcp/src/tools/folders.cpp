@@ -2,10 +2,8 @@
 
 #include "tools/note_writes.hpp"
 #include "tools/write_path.hpp"
-#include "tools/write_path_files.hpp"
-#include "vantorel_core/escape_like.hpp"
 #include "vantorel_core/ids.hpp"
-#include "vantorel_core/sqlite.hpp"
+#include "vantorel_core/note_folders.hpp"
 #include "vantorel_mcp/note_records.hpp"
 
 namespace vantorel_mcp::server {
@@ -13,32 +11,16 @@ namespace vantorel_mcp::server {
 namespace {
 
 namespace fs = std::filesystem;
-namespace db = vantorel_core::db;
-using vantorel_core::Result;
-using vantorel_core::fail;
+using vantorel_core::note_folders::FolderNote;
+using vantorel_core::note_folders::notes_below;
 
-struct FolderNote {
-  std::string id;
-  std::string path;
-};
-
-// Live notes below the folder, sub-folders included, in the order the database returns
-// them. LIKE ignores ASCII case; the byte-exact prefix test keeps "Docs/" apart from
-// "docs/", which are different folders here.
-Result<std::vector<FolderNote>> notes_below(const db::Pool& pool, const std::string& folder) {
-  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<FolderNote>> {
-    auto statement = conn.prepare("SELECT id, path FROM notes WHERE deleted_at IS NULL AND path LIKE ? ESCAPE '\\'");
-    if (!statement) return fail(std::move(statement).error());
-    statement->bind(1, vantorel_core::escape_like(folder) + "/%");
-    const std::string prefix = folder + "/";
-    std::vector<FolderNote> out;
-    for (;;) {
-      auto row = statement->step();
-      if (!row) return fail(std::move(row).error());
-      if (!*row) return out;
-      if (statement->text_view(1).starts_with(prefix)) out.push_back({statement->text(0), statement->text(1)});
-    }
-  });
+// The write guards of every note of the folder, taken together.
+McpResult<vantorel_core::NoteWriteGuard> guard_folder_notes(const VaultMcpState& state,
+                                                            const std::vector<FolderNote>& notes) {
+  std::vector<std::string> paths;
+  paths.reserve(notes.size());
+  for (const auto& note : notes) paths.push_back(note.path);
+  return guard_notes(state, paths);
 }
 
 McpError empty_folder_error() { return McpError::invalid_params("empty folder path"); }
@@ -135,6 +117,8 @@ McpResult<CallToolResult> VaultMcp::delete_folder(FolderArg args) const {
 
   auto notes = notes_below(vault.pool, folder);
   if (!notes) return mcp_fail(McpError::internal_error("db: " + db_error_text(notes.error())));
+  auto guard = guard_folder_notes(vault, *notes);
+  if (!guard) return mcp_fail(std::move(guard).error());
   if (!notes->empty()) {
     auto trash = ensure_trash_folder(vault);
     if (!trash) return mcp_fail(std::move(trash).error());
@@ -186,6 +170,8 @@ McpResult<CallToolResult> VaultMcp::rename_folder(RenameArgs args) const {
 
   auto notes = notes_below(vault.pool, old_folder);
   if (!notes) return mcp_fail(McpError::internal_error("db: " + db_error_text(notes.error())));
+  auto guard = guard_folder_notes(vault, *notes);
+  if (!guard) return mcp_fail(std::move(guard).error());
   if (const fs::path parent = destination->joined.parent_path(); !parent.empty()) {
     std::error_code ec;
     fs::create_directories(parent, ec);
@@ -199,9 +185,12 @@ McpResult<CallToolResult> VaultMcp::rename_folder(RenameArgs args) const {
 
   // Given as moves, the notes keep their ids (and with them history and stars) even when
   // a file changed since it was last indexed, which content matching would not see.
+  // The notes' new paths are in the folder really reached (through a symbolic link,
+  // another one).
+  const std::string& moved_to = destination->real_rel.empty() ? new_folder : destination->real_rel;
   VaultChanges batch;
   for (const auto& note : *notes) {
-    batch.renamed.push_back({note.path, new_folder + "/" + note.path.substr(old_folder.size() + 1)});
+    batch.renamed.push_back({note.path, moved_to + "/" + note.path.substr(old_folder.size() + 1)});
   }
   if (auto synced = sync_after_write(vault, batch); !synced) return mcp_fail(std::move(synced).error());
   Json out = Json::object();

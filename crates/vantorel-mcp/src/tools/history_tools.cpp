@@ -5,7 +5,6 @@
 
 #include "tools/history_tools_diff.hpp"
 #include "tools/write_path.hpp"
-#include "tools/write_path_files.hpp"
 #include "vantorel_core/history.hpp"
 #include "vantorel_mcp/note_records.hpp"
 #include "vantorel_storage/unicode.hpp"
@@ -43,10 +42,14 @@ std::string saved_at_text(std::int64_t seconds) {
   return text + "+00:00";
 }
 
-// The note's current file for a diff or a restore: an ".md" path inside the vault.
+// The note's current file for a diff or a restore: an ".md" path inside the vault,
+// found on disk as the note's row knows it. A file whose name is a second spelling of
+// the note's path beside the note's own file is not this note's.
 McpResult<VaultLocation> current_file(const VaultMcpState& state, std::string_view path_arg) {
-  if (!has_md_extension(path_arg)) return mcp_fail(not_md_error());
-  return locate_in_vault(state.vault_root, path_arg);
+  auto location = locate_note(state, path_arg);
+  if (!location) return mcp_fail(std::move(location).error());
+  if (!location->owns_row) return mcp_fail(note_not_found_error(path_arg));
+  return location;
 }
 
 McpError read_error(std::string_view path_arg, std::string_view reason) {
@@ -142,20 +145,18 @@ McpResult<CallToolResult> VaultMcp::restore_note(VersionArg args) const {
   if (!text) return mcp_fail(std::move(text).error());
   auto file = current_file(vault, args.path);
   if (!file) return mcp_fail(std::move(file).error());
+  auto guard = guard_note(vault, *file);
+  if (!guard) return mcp_fail(std::move(guard).error());
 
-  // The text about to be replaced is kept first. A file that exists but cannot be read
+  // The text about to be replaced is kept first, however recent the last version is:
+  // the restore would otherwise lose it for good. A file that exists but cannot be read
   // as text is refused: overwriting it could destroy what the history cannot restore.
   auto previous = read_current(file->real, args.path);
   if (!previous) return mcp_fail(std::move(previous).error());
-  if (*previous) (void)history::record_snapshot(vault.pool, *id, **previous, now_secs());
+  if (*previous) (void)history::record_before_restore(vault.pool, *id, **previous, now_secs());
 
-  if (auto error = files::replace_file(file->real, *text)) {
-    return mcp_fail(McpError::internal_error(fmt::format("write {}: {}", args.path, files::os_error_text(error))));
-  }
-  VaultChanges batch;
-  batch.updated.push_back(lookup_form(args.path));
-  if (!file->real_rel.empty() && file->real_rel != batch.updated.front()) batch.updated.push_back(file->real_rel);
-  if (auto synced = sync_after_write(vault, batch); !synced) return mcp_fail(std::move(synced).error());
+  auto written = write_body(vault, args.path, *file, *text);
+  if (!written) return mcp_fail(std::move(written).error());
 
   Json out = Json::object();
   out["ok"] = true;

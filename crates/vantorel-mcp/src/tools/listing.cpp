@@ -47,6 +47,10 @@ McpResult<CallToolResult> VaultMcp::list_notes(ListArgs args) const {
   std::vector<std::string> texts;
   std::vector<std::int64_t> numbers;  // bound after the texts: the folder comes first
 
+  // SQLite would end the text at a NUL and match a shorter folder.
+  if (args.folder && args.folder->find('\0') != std::string::npos) {
+    return mcp_fail(McpError::invalid_params("folder must not contain NUL characters"));
+  }
   const std::string folder = args.folder ? trim_folder(*args.folder) : std::string();
   if (!folder.empty()) {
     sql += " AND path LIKE ? ESCAPE '\\'";

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "tools/write_path.hpp"
-#include "tools/write_path_files.hpp"
 #include "vantorel_core/note_path.hpp"
 #include "vantorel_mcp/note_records.hpp"
 #include "vantorel_storage/unicode.hpp"
@@ -76,6 +75,9 @@ McpResult<CallToolResult> VaultMcp::create_note(CreateArgs args) const {
   if (auto unlocked = ensure_path_unlocked(vault, rel); !unlocked) return mcp_fail(std::move(unlocked).error());
   auto location = locate_in_vault(vault.vault_root, rel);
   if (!location) return mcp_fail(std::move(location).error());
+  auto guard = guard_note(vault, *location);
+  if (!guard) return mcp_fail(std::move(guard).error());
+  // The lookup also finds a name spelled in another Unicode normalisation: taken too.
   if (entry_exists(location->joined)) return mcp_fail(create_exists_error(rel));
 
   std::string text = args.content;
@@ -94,32 +96,34 @@ McpResult<CallToolResult> VaultMcp::create_note(CreateArgs args) const {
     if (error == std::errc::file_exists) return mcp_fail(create_exists_error(rel));
     return mcp_fail(McpError::internal_error(fmt::format("write {}: {}", rel, files::os_error_text(error))));
   }
-  VaultChanges batch;
-  batch.inserted.push_back(lookup_form(rel));
-  if (auto synced = sync_after_write(vault, batch); !synced) return mcp_fail(std::move(synced).error());
-  return ok_json(ok_path(rel));
+  // Indexed under the path really written (through a symbolic link, another folder's).
+  if (location->owns_row && !location->real_rel.empty()) {
+    VaultChanges batch;
+    batch.inserted.push_back(location->real_rel);
+    if (auto synced = sync_after_write(vault, batch); !synced) return mcp_fail(std::move(synced).error());
+  }
+  return ok_json(ok_path(answered_path(rel, *location)));
 }
 
 McpResult<CallToolResult> VaultMcp::update_note(WriteArgs args) const {
   const VaultMcpState& vault = state();
   if (auto unlocked = ensure_path_unlocked(vault, args.path); !unlocked) return mcp_fail(std::move(unlocked).error());
-  auto body = read_existing_body(vault, args.path);
-  if (!body) return mcp_fail(std::move(body).error());
-  if (!*body) return mcp_fail(not_found_create_hint(args.path));
-  if (auto written = write_body_with_history(vault, args.path, args.content, **body); !written) {
-    return mcp_fail(std::move(written).error());
-  }
-  return ok_json(ok_path(args.path));
+  auto note = open_for_change(vault, args.path);
+  if (!note) return mcp_fail(std::move(note).error());
+  if (!note->body) return mcp_fail(not_found_create_hint(args.path));
+  auto written = write_body_with_history(vault, args.path, note->location, args.content, *note->body);
+  if (!written) return mcp_fail(std::move(written).error());
+  return ok_json(ok_path(*written));
 }
 
 McpResult<CallToolResult> VaultMcp::edit_note(EditArgs args) const {
   const VaultMcpState& vault = state();
   if (auto unlocked = ensure_path_unlocked(vault, args.path); !unlocked) return mcp_fail(std::move(unlocked).error());
   if (args.old_string.empty()) return mcp_fail(McpError::invalid_params("old_string must not be empty"));
-  auto read = read_existing_body(vault, args.path);
-  if (!read) return mcp_fail(std::move(read).error());
-  if (!*read) return mcp_fail(not_found_locate_hint(args.path));
-  const std::string& body = **read;
+  auto note = open_for_change(vault, args.path);
+  if (!note) return mcp_fail(std::move(note).error());
+  if (!note->body) return mcp_fail(not_found_locate_hint(args.path));
+  std::string& body = *note->body;
 
   const std::size_t count = count_occurrences(body, args.old_string);
   const bool replace_all = args.replace_all.value_or(false);
@@ -135,8 +139,15 @@ McpResult<CallToolResult> VaultMcp::edit_note(EditArgs args) const {
                     "replace_all: true to replace every occurrence.",
                     count, args.path)));
   }
+  if (args.old_string == args.new_string) {
+    return mcp_fail(McpError::invalid_params("no change: old_string equals new_string"));
+  }
+
+  // The version is kept first; then the old text goes before the new one is written, so
+  // a large note is held about twice, not three times.
+  keep_version(vault, args.path, note->location, body);
   std::string edited;
-  edited.reserve(body.size());
+  edited.reserve(body.size() - count * args.old_string.size() + count * args.new_string.size());
   std::size_t from = 0;
   for (std::size_t at = body.find(args.old_string); at != std::string::npos; at = body.find(args.old_string, from)) {
     edited.append(body, from, at - from);
@@ -144,12 +155,11 @@ McpResult<CallToolResult> VaultMcp::edit_note(EditArgs args) const {
     from = at + args.old_string.size();
   }
   edited.append(body, from, std::string::npos);
-  if (edited == body) return mcp_fail(McpError::invalid_params("no change: old_string equals new_string"));
+  std::string().swap(body);
 
-  if (auto written = write_body_with_history(vault, args.path, edited, body); !written) {
-    return mcp_fail(std::move(written).error());
-  }
-  Json out = ok_path(args.path);
+  auto written = write_body(vault, args.path, note->location, edited);
+  if (!written) return mcp_fail(std::move(written).error());
+  Json out = ok_path(*written);
   out["replacements"] = replace_all ? count : std::size_t{1};
   return ok_json(out);
 }
@@ -157,36 +167,52 @@ McpResult<CallToolResult> VaultMcp::edit_note(EditArgs args) const {
 McpResult<CallToolResult> VaultMcp::append_note(AppendArgs args) const {
   const VaultMcpState& vault = state();
   if (auto unlocked = ensure_path_unlocked(vault, args.path); !unlocked) return mcp_fail(std::move(unlocked).error());
-  auto read = read_existing_body(vault, args.path);
-  if (!read) return mcp_fail(std::move(read).error());
-  if (!*read) return mcp_fail(not_found_create_hint(args.path));
-  const std::string& body = **read;
-  std::string appended = body;
-  if (!appended.empty() && appended.back() != '\n') appended.push_back('\n');
-  appended += args.content;
-  if (auto written = write_body_with_history(vault, args.path, appended, body); !written) {
-    return mcp_fail(std::move(written).error());
-  }
-  return ok_json(ok_path(args.path));
+  auto note = open_for_change(vault, args.path);
+  if (!note) return mcp_fail(std::move(note).error());
+  if (!note->body) return mcp_fail(not_found_create_hint(args.path));
+  // The version is kept before the body grows in place: no second copy of the note.
+  std::string& body = *note->body;
+  keep_version(vault, args.path, note->location, body);
+  if (!body.empty() && body.back() != '\n') body.push_back('\n');
+  body += args.content;
+  auto written = write_body(vault, args.path, note->location, body);
+  if (!written) return mcp_fail(std::move(written).error());
+  return ok_json(ok_path(*written));
 }
 
 McpResult<CallToolResult> VaultMcp::delete_note(PathArg args) const {
   const VaultMcpState& vault = state();
   if (auto unlocked = ensure_path_unlocked(vault, args.path); !unlocked) return mcp_fail(std::move(unlocked).error());
-  if (!has_md_extension(args.path)) return mcp_fail(not_md_error());
-  auto location = locate_in_vault(vault.vault_root, args.path);
+  auto location = locate_note(vault, args.path);
   if (!location) return mcp_fail(std::move(location).error());
+  auto guard = guard_note(vault, *location);
+  if (!guard) return mcp_fail(std::move(guard).error());
   if (!exists_following_links(location->joined)) return mcp_fail(not_found_locate_hint(args.path));
-  auto id = note_id_for_path(vault.pool, args.path);
-  if (!id) return mcp_fail(std::move(id).error());
+  // A link named itself is what moves; the row is the one of the path as named. Any
+  // other file is the one found, with the row that stands for it (never the row of a
+  // twin spelled in another normalisation).
+  const bool names_link = fs::is_symlink(location->joined);
+  std::string id;
+  std::string row_path = location->real_rel;
+  if (names_link) {
+    auto named = note_id_for_path(vault.pool, args.path);
+    if (!named) return mcp_fail(std::move(named).error());
+    id = std::move(*named);
+    row_path = lookup_form(args.path);
+  } else {
+    auto found = row_id_of(vault.pool, *location);
+    if (!found) return mcp_fail(std::move(found).error());
+    if (!*found) return mcp_fail(note_not_found_error(args.path));
+    id = std::move(**found);
+  }
   auto trash = ensure_trash_folder(vault);
   if (!trash) return mcp_fail(std::move(trash).error());
-  if (auto error = files::rename_replace(location->joined, *trash / (*id + ".md"))) {
+  if (auto error = files::rename_replace(location->joined, *trash / (id + ".md"))) {
     return mcp_fail(
         McpError::internal_error(fmt::format("move to trash {}: {}", args.path, files::os_error_text(error))));
   }
   VaultChanges batch;
-  batch.deleted.push_back(lookup_form(args.path));
+  batch.deleted.push_back(row_path);
   if (auto synced = sync_after_write(vault, batch); !synced) return mcp_fail(std::move(synced).error());
   return ok_json(ok_path(args.path));
 }
@@ -197,14 +223,19 @@ McpResult<CallToolResult> VaultMcp::rename_note(RenameArgs args) const {
   if (auto unlocked = ensure_path_unlocked(vault, args.new_path); !unlocked) {
     return mcp_fail(std::move(unlocked).error());
   }
-  if (!has_md_extension(args.path)) return mcp_fail(not_md_error());
-  auto source = locate_in_vault(vault.vault_root, args.path);
+  auto source = locate_note(vault, args.path);
   if (!source) return mcp_fail(std::move(source).error());
-  if (!has_md_extension(args.new_path)) return mcp_fail(not_md_error());
-  auto destination = locate_in_vault(vault.vault_root, args.new_path);
+  auto destination = locate_note(vault, args.new_path);
   if (!destination) return mcp_fail(std::move(destination).error());
+  const std::string both[] = {source->real_rel, destination->real_rel};
+  auto guard = guard_notes(vault, both);
+  if (!guard) return mcp_fail(std::move(guard).error());
 
   if (!exists_following_links(source->joined)) return mcp_fail(not_found_locate_hint(args.path));
+  // A link named itself moves as a link: its row, if any, is the one of its own path.
+  const bool moves_link = fs::is_symlink(source->joined);
+  // The lookup finds names spelled in another Unicode normalisation too: such a name
+  // is taken as well.
   if (entry_exists(destination->joined)) return mcp_fail(rename_exists_error(args.new_path));
   if (const fs::path parent = destination->joined.parent_path(); !parent.empty()) {
     std::error_code ec;
@@ -217,11 +248,19 @@ McpResult<CallToolResult> VaultMcp::rename_note(RenameArgs args) const {
     return mcp_fail(McpError::internal_error("rename: " + files::os_error_text(error)));
   }
   // Given as a move, the note keeps its id (and with it history and star) even when the
-  // file changed since it was last indexed, which content matching would not see.
+  // file changed since it was last indexed, which content matching would not see. A
+  // file without a row of its own (a second spelling of an indexed name) arrives as a
+  // new note and leaves the other note's row alone.
+  const std::string from = moves_link ? lookup_form(args.path) : source->real_rel;
+  const std::string to = destination->real_rel.empty() ? lookup_form(args.new_path) : destination->real_rel;
   VaultChanges batch;
-  batch.renamed.push_back({lookup_form(args.path), lookup_form(args.new_path)});
+  if (source->owns_row) {
+    batch.renamed.push_back({from, to});
+  } else {
+    batch.inserted.push_back(to);
+  }
   if (auto synced = sync_after_write(vault, batch); !synced) return mcp_fail(std::move(synced).error());
-  return ok_json(ok_path(args.new_path));
+  return ok_json(ok_path(answered_path(args.new_path, *destination)));
 }
 
 }  // namespace vantorel_mcp::server

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "tools/note_writes.hpp"
+#include "vantorel_core/parser.hpp"
 #include "vantorel_storage/unicode.hpp"
 
 namespace vantorel_mcp::server {
@@ -71,6 +72,12 @@ McpResult<std::string> content_with_tags(std::span<const std::string> tags, std:
     if (tag.empty()) continue;
     if (!unicode::is_valid_utf8(tag) || has_control(tag)) {
       return mcp_fail(McpError::invalid_params("tags must not contain control characters"));
+    }
+    // Written quoted, any text would survive the YAML; the note parser still keeps only
+    // tags of its own alphabet, and a tag it would drop is refused rather than lost.
+    if (vantorel_core::parser::normalize_tag(tag) != tag) {
+      return mcp_fail(McpError::invalid_params(
+          fmt::format("invalid tag \"{}\": a tag holds only letters, digits and the characters - _ / .", tag)));
     }
     written.push_back(needs_quotes(tag) ? double_quoted(tag) : std::string(tag));
   }

@@ -4,7 +4,6 @@
 
 #include "tools/reading.hpp"
 #include "tools/resolution.hpp"
-#include "tools/search_rows.hpp"
 #include "tools/write_path.hpp"
 #include "vantorel_mcp/note_records.hpp"
 #include "vantorel_mcp/server.hpp"
@@ -14,7 +13,6 @@ namespace vantorel_mcp::server {
 
 namespace {
 
-namespace db = vantorel_core::db;
 namespace unicode = vantorel_storage::unicode;
 
 constexpr std::uint32_t kDefaultRelated = 5;
@@ -34,7 +32,9 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 McpResult<CallToolResult> VaultMcp::read_note(ReadNoteArgs args) const {
   VaultMcpState& state = *shared_state();
   if (auto unlocked = ensure_path_unlocked(state, args.path); !unlocked) return mcp_fail(std::move(unlocked).error());
-  auto read = read_existing_body(state, args.path);
+  auto location = locate_note(state, args.path);
+  if (!location) return mcp_fail(std::move(location).error());
+  auto read = read_body_at(*location, args.path);
   if (!read) return mcp_fail(std::move(read).error());
   if (!*read) {
     return mcp_fail(McpError::invalid_params("not found: " + args.path +
@@ -63,12 +63,14 @@ McpResult<CallToolResult> VaultMcp::read_note(ReadNoteArgs args) const {
     truncated = true;
   }
 
+  // A second spelling of an indexed name beside the indexed file is not that note.
   const std::string rel = lookup_form(args.path);
   std::optional<std::string> id;
-  auto looked_up = rows::each_row(
-      state.pool, "SELECT id FROM notes WHERE path = ? AND deleted_at IS NULL",
-      [&](db::Statement& s) { s.bind(1, rel); }, [&](db::Statement& row) { id = row.text(0); });
-  if (!looked_up) return mcp_fail(rows::db_failure(looked_up.error()));
+  if (location->owns_row) {
+    auto looked_up = live_note_id(state.pool, rel);
+    if (!looked_up) return mcp_fail(std::move(looked_up).error());
+    id = std::move(*looked_up);
+  }
 
   Json answer = Json::object();
   answer["path"] = rel;

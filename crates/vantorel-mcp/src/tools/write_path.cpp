@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "tools/write_path_files.hpp"
 #include "vantorel_core/history.hpp"
 #include "vantorel_core/sqlite.hpp"
 #include "vantorel_storage/path.hpp"
@@ -27,43 +26,50 @@ std::string_view trimmed_relative(std::string_view path_arg) {
   return text;
 }
 
-std::vector<std::string_view> split_components(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t slash = text.find('/', start);
-    out.push_back(text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-    if (slash == std::string_view::npos) return out;
-    start = slash + 1;
-  }
-}
-
-std::optional<McpError> check_components(std::string_view text) {
-  if (text.find('\0') != std::string_view::npos) {
-    return McpError::invalid_params("path must not contain NUL characters");
-  }
-  const auto components = split_components(text);
-  for (std::size_t i = 0; i < components.size(); ++i) {
-    const std::string_view component = components[i];
-    if (component.empty()) continue;
-    // "." is skipped inside the path; at its very start it is not a plain name.
-    if ((component == "." && i == 0) || component == "..") {
+McpError refusal_error(const vantorel_core::note_location::Failure& failure, std::string_view path_arg) {
+  using vantorel_core::note_location::Refusal;
+  switch (failure.refusal) {
+    case Refusal::Empty:
+      return McpError::invalid_params("path must not be empty");
+    case Refusal::Nul:
+      return McpError::invalid_params("path must not contain NUL characters");
+    case Refusal::Control:
+      return McpError::invalid_params("path must not contain control characters");
+    case Refusal::DotDot:
       return McpError::invalid_params("path must be a relative path without '..'");
-    }
-    if (component == ".") continue;
-    // The trash, the vault's state folder and other tools' folders are not the notes'.
-    if (component.front() == '.') {
+    case Refusal::Hidden:
       return McpError::invalid_params("path must not name a hidden file or folder (a component starting with '.')");
-    }
+    case Refusal::Ambiguous:
+      return McpError::invalid_params(
+          fmt::format("ambiguous path: {} — several files have this name in different Unicode spellings", path_arg));
+    case Refusal::Unresolvable:
+      return McpError::invalid_params("path cannot be resolved: " + files::os_error_text(failure.code));
+    case Refusal::Outside:
+      break;
   }
-  return std::nullopt;
+  return McpError::invalid_params("path leads outside the vault");
 }
 
 }  // namespace
 
+McpResult<std::optional<std::string>> live_note_id(const db::Pool& pool, const std::string& rel) {
+  using Found = vantorel_core::Result<std::optional<std::string>>;
+  auto found = db::with_connection(pool, [&](db::Connection& conn) -> Found {
+    auto statement = conn.prepare("SELECT id FROM notes WHERE path = ? AND deleted_at IS NULL");
+    if (!statement) return vantorel_core::fail(std::move(statement).error());
+    statement->bind(1, rel);
+    auto row = statement->step();
+    if (!row) return vantorel_core::fail(std::move(row).error());
+    if (!*row) return std::optional<std::string>();
+    return std::optional<std::string>(statement->text(0));
+  });
+  if (!found) return mcp_fail(McpError::internal_error("db: " + db_error_text(found.error())));
+  return std::move(*found);
+}
+
 std::string lookup_form(std::string_view path_arg) {
   std::string joined;
-  for (const std::string_view component : split_components(trimmed_relative(path_arg))) {
+  for (const std::string_view component : vantorel_core::note_location::split_path(trimmed_relative(path_arg))) {
     if (component.empty() || component == ".") continue;
     if (!joined.empty()) joined.push_back('/');
     joined.append(component);
@@ -75,23 +81,21 @@ bool has_md_extension(std::string_view path_arg) { return unicode::trim(path_arg
 
 McpError not_md_error() { return McpError::invalid_params("note path must end with .md"); }
 
+std::optional<McpError> control_character_error(std::string_view path_arg) {
+  using vantorel_core::note_location::Refusal;
+  if (path_arg.find('\0') != std::string_view::npos) return refusal_error({Refusal::Nul, {}}, path_arg);
+  if (vantorel_core::note_location::has_control_character(path_arg)) {
+    return refusal_error({Refusal::Control, {}}, path_arg);
+  }
+  return std::nullopt;
+}
+
 McpResult<VaultLocation> locate_in_vault(const fs::path& vault_root, std::string_view path_arg) {
   const std::string_view text = trimmed_relative(path_arg);
   if (text.empty()) return mcp_fail(McpError::invalid_params("path must not be empty"));
-  if (auto refused = check_components(text)) return mcp_fail(std::move(*refused));
-
-  VaultLocation location;
-  location.joined = vault_root / fs::path(std::string(text));
-  auto root = files::real_location(fs::absolute(vault_root));
-  auto real = files::real_location(fs::absolute(location.joined));
-  if (!root || !real) {
-    const std::error_code code = !root ? root.error() : real.error();
-    return mcp_fail(McpError::invalid_params("path cannot be resolved: " + files::os_error_text(code)));
-  }
-  if (!files::is_within(*root, *real)) return mcp_fail(McpError::invalid_params("path leads outside the vault"));
-  location.real_rel = vantorel_storage::path::rel_to_posix(real->lexically_relative(*root));
-  location.real = std::move(*real);
-  return location;
+  auto location = vantorel_core::note_location::locate(vault_root, text);
+  if (!location) return mcp_fail(refusal_error(location.error(), path_arg));
+  return std::move(*location);
 }
 
 McpResult<fs::path> safe_join(const fs::path& vault_root, std::string_view path_arg) {
@@ -105,46 +109,38 @@ std::string db_error_text(const vantorel_core::CoreError& error) {
 }
 
 McpResult<std::string> note_id_for_path(const db::Pool& pool, std::string_view path_arg) {
-  const std::string rel = lookup_form(path_arg);
-  using Found = vantorel_core::Result<std::optional<std::string>>;
-  auto found = db::with_connection(pool, [&](db::Connection& conn) -> Found {
-    auto statement = conn.prepare("SELECT id FROM notes WHERE path = ? AND deleted_at IS NULL");
-    if (!statement) return vantorel_core::fail(std::move(statement).error());
-    statement->bind(1, rel);
-    auto row = statement->step();
-    if (!row) return vantorel_core::fail(std::move(row).error());
-    if (!*row) return std::optional<std::string>();
-    return std::optional<std::string>(statement->text(0));
-  });
-  if (!found) return mcp_fail(McpError::internal_error("db: " + db_error_text(found.error())));
-  if (!*found) {
-    return mcp_fail(McpError::invalid_params(
-        fmt::format("not found: {} — use search_notes or list_notes to locate the note (paths are relative to the "
-                    "Vantorel root and end with .md)",
-                    path_arg)));
-  }
+  if (auto refused = control_character_error(path_arg)) return mcp_fail(std::move(*refused));
+  auto found = live_note_id(pool, lookup_form(path_arg));
+  if (!found) return mcp_fail(std::move(found).error());
+  if (!*found) return mcp_fail(note_not_found_error(path_arg));
   return std::move(**found);
 }
 
-std::string normalize_body(std::string_view text) {
-  text = vantorel_storage::path::strip_utf8_bom(text);
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out.push_back(text[i]);
-  }
-  return out;
+McpResult<std::optional<std::string>> row_id_of(const db::Pool& pool, const VaultLocation& location) {
+  if (!location.owns_row || location.real_rel.empty()) return std::optional<std::string>();
+  return live_note_id(pool, location.real_rel);
 }
 
-McpResult<std::optional<std::string>> read_existing_body(const VaultMcpState& state, std::string_view path_arg) {
+McpResult<vantorel_core::NoteWriteGuard> guard_notes(const VaultMcpState& state, std::span<const std::string> paths) {
+  auto guard = vantorel_core::NoteWriteGuard::acquire(state.pool.workspace_dir(), paths);
+  if (!guard) return mcp_fail(McpError::internal_error("note lock: " + guard.error().message()));
+  return std::move(*guard);
+}
+
+McpResult<vantorel_core::NoteWriteGuard> guard_note(const VaultMcpState& state, const VaultLocation& location) {
+  return guard_notes(state, std::span<const std::string>(&location.real_rel, 1));
+}
+
+McpResult<VaultLocation> locate_note(const VaultMcpState& state, std::string_view path_arg) {
   if (!has_md_extension(path_arg)) return mcp_fail(not_md_error());
-  auto location = locate_in_vault(state.vault_root, path_arg);
-  if (!location) return mcp_fail(std::move(location).error());
+  return locate_in_vault(state.vault_root, path_arg);
+}
+
+McpResult<std::optional<std::string>> read_body_at(const VaultLocation& location, std::string_view path_arg) {
   std::error_code ec;
-  (void)fs::status(location->real, ec);
+  (void)fs::status(location.real, ec);
   if (ec) return std::optional<std::string>();
-  auto bytes = files::read_bytes(location->real);
+  auto bytes = files::read_bytes(location.real);
   if (!bytes) {
     const std::string reason = files::os_error_text(bytes.error());
     return mcp_fail(McpError::internal_error(fmt::format("read {}: {}", path_arg, reason)));
@@ -152,35 +148,67 @@ McpResult<std::optional<std::string>> read_existing_body(const VaultMcpState& st
   if (!unicode::is_valid_utf8(*bytes)) {
     return mcp_fail(McpError::internal_error(fmt::format("read {}: the file is not valid UTF-8", path_arg)));
   }
-  return std::optional<std::string>(normalize_body(*bytes));
+  files::normalize_body_in_place(*bytes);
+  return std::optional<std::string>(std::move(*bytes));
 }
 
-McpResult<void> write_body_with_history(const VaultMcpState& state, std::string_view path_arg, std::string_view body,
-                                        std::optional<std::string_view> previous) {
-  if (!has_md_extension(path_arg)) return mcp_fail(not_md_error());
-  auto location = locate_in_vault(state.vault_root, path_arg);
+McpResult<std::optional<std::string>> read_existing_body(const VaultMcpState& state, std::string_view path_arg) {
+  auto location = locate_note(state, path_arg);
   if (!location) return mcp_fail(std::move(location).error());
+  return read_body_at(*location, path_arg);
+}
 
-  // The replaced text is kept before the file changes, so that no failure after this
-  // point can lose it. A file without a live note row has no history to keep.
-  if (previous) {
-    if (auto id = note_id_for_path(state.pool, path_arg)) {
-      auto kept = vantorel_core::history::record_snapshot(state.pool, *id, *previous, now_secs());
-      if (!kept) warn_server(fmt::format("mcp history snapshot failed for {}: {}", path_arg, kept.error().message()));
-    }
-  }
+McpResult<NoteForChange> open_for_change(const VaultMcpState& state, std::string_view path_arg) {
+  auto location = locate_note(state, path_arg);
+  if (!location) return mcp_fail(std::move(location).error());
+  auto guard = guard_note(state, *location);
+  if (!guard) return mcp_fail(std::move(guard).error());
+  auto body = read_body_at(*location, path_arg);
+  if (!body) return mcp_fail(std::move(body).error());
+  return NoteForChange{std::move(*location), std::move(*guard), std::move(*body)};
+}
 
-  if (auto error = files::replace_file(location->real, body)) {
+McpError note_not_found_error(std::string_view path_arg) {
+  return McpError::invalid_params(
+      fmt::format("not found: {} — use search_notes or list_notes to locate the note (paths are relative to the "
+                  "Vantorel root and end with .md)",
+                  path_arg));
+}
+
+std::string answered_path(std::string_view path_arg, const VaultLocation& location) {
+  if (location.real_rel.empty() || location.real_rel == lookup_form(path_arg)) return std::string(path_arg);
+  return location.real_rel;
+}
+
+void keep_version(const VaultMcpState& state, std::string_view path_arg, const VaultLocation& location,
+                  std::string_view previous) {
+  // A file without a live note row has no history to keep.
+  auto id = row_id_of(state.pool, location);
+  if (!id || !*id) return;
+  auto kept = vantorel_core::history::record_snapshot(state.pool, **id, previous, now_secs());
+  if (!kept) warn_server(fmt::format("mcp history snapshot failed for {}: {}", path_arg, kept.error().message()));
+}
+
+McpResult<std::string> write_body(const VaultMcpState& state, std::string_view path_arg,
+                                  const VaultLocation& location, std::string_view body) {
+  if (auto error = files::replace_file(location.real, body)) {
     return mcp_fail(McpError::internal_error(fmt::format("write {}: {}", path_arg, files::os_error_text(error))));
   }
-
-  VaultChanges batch;
-  batch.updated.push_back(lookup_form(path_arg));
-  // Through a symbolic link the file that changed is another note's.
-  if (!location->real_rel.empty() && location->real_rel != batch.updated.front()) {
-    batch.updated.push_back(location->real_rel);
+  // The row of the file really written; a second spelling of a name beside the one the
+  // index knows has none.
+  if (location.owns_row && !location.real_rel.empty()) {
+    VaultChanges batch;
+    batch.updated.push_back(location.real_rel);
+    if (auto synced = sync_after_write(state, batch); !synced) return mcp_fail(std::move(synced).error());
   }
-  return sync_after_write(state, batch);
+  return answered_path(path_arg, location);
+}
+
+McpResult<std::string> write_body_with_history(const VaultMcpState& state, std::string_view path_arg,
+                                               const VaultLocation& location, std::string_view body,
+                                               std::optional<std::string_view> previous) {
+  if (previous) keep_version(state, path_arg, location, *previous);
+  return write_body(state, path_arg, location, body);
 }
 
 std::int64_t now_secs() {

@@ -13,18 +13,6 @@ namespace db = vantorel_core::db;
 using vantorel_core::Result;
 using vantorel_core::fail;
 
-Result<std::optional<std::string>> live_note_id(const db::Pool& pool, const std::string& rel) {
-  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::optional<std::string>> {
-    auto statement = conn.prepare("SELECT id FROM notes WHERE path = ? AND deleted_at IS NULL");
-    if (!statement) return fail(std::move(statement).error());
-    statement->bind(1, rel);
-    auto row = statement->step();
-    if (!row) return fail(std::move(row).error());
-    if (!*row) return std::optional<std::string>();
-    return std::optional<std::string>(statement->text(0));
-  });
-}
-
 // The lock checks for one vault-relative path; messages quote the argument as sent.
 McpResult<void> check_unlocked(const VaultMcpState& state, const std::string& rel, std::string_view path_arg) {
   auto under = vantorel_core::lock::is_path_under_locked_folder(state.pool, rel);
@@ -34,7 +22,7 @@ McpResult<void> check_unlocked(const VaultMcpState& state, const std::string& re
         fmt::format("locked: '{}' is under a locked folder (this note is not accessible from MCP)", path_arg)));
   }
   auto id = live_note_id(state.pool, rel);
-  if (!id) return mcp_fail(McpError::internal_error("db: " + db_error_text(id.error())));
+  if (!id) return mcp_fail(std::move(id).error());
   if (!*id) return {};
   auto locked = vantorel_core::lock::is_note_locked(state.pool, **id);
   if (!locked) return mcp_fail(McpError::internal_error("lock check: " + locked.error().message()));
@@ -81,6 +69,8 @@ Result<std::vector<std::string>> locked_folders(const db::Pool& pool) {
 }  // namespace
 
 McpResult<void> ensure_path_unlocked(const VaultMcpState& state, std::string_view path_arg) {
+  // Every tool that names a path comes here first: no control character gets further.
+  if (auto refused = control_character_error(path_arg)) return mcp_fail(std::move(*refused));
   const std::string rel = lookup_form(path_arg);
   if (auto checked = check_unlocked(state, rel, path_arg); !checked) return checked;
   // A symbolic link may lead to a locked note or into a locked folder: the note that a

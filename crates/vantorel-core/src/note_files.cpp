@@ -1,4 +1,6 @@
-#include "tools/write_path_files.hpp"
+// Atomic replacement and creation of note files, renames that never replace by
+// accident, and the real location of a path through symbolic links.
+#include "vantorel_core/note_files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,16 +13,16 @@
 
 #include <fmt/format.h>
 
+#include "note_files_internal.hpp"
 #include "vantorel_core/atomic_file.hpp"
-#include "vantorel_core/ids.hpp"
+#include "vantorel_storage/path.hpp"
 #include "vantorel_storage/unique_fd.hpp"
 
-namespace vantorel_mcp::server::files {
+namespace vantorel_core::note_files {
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace atomic_file = vantorel_core::atomic_file;
 using vantorel_storage::Expected;
 using vantorel_storage::unexpected;
 using vantorel_storage::UniqueFd;
@@ -49,11 +51,47 @@ fs::path folder_of(const fs::path& target) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
-// Writes, flushes and closes; the caller removes the file on failure.
-std::error_code fill(UniqueFd& fd, std::string_view bytes) {
-  if (auto error = atomic_file::write_all(fd.get(), bytes)) return error;
-  if (auto error = atomic_file::sync(fd.get())) return error;
-  return fd.close();
+// A complete, flushed write temporary beside `target`, or the error (nothing left
+// behind then). `mode` is applied before the first byte when given.
+Expected<fs::path, std::error_code> write_temporary(const fs::path& target, std::string_view bytes,
+                                                     std::optional<mode_t> mode) {
+  const fs::path folder = folder_of(target);
+  (void)remove_stale_temporaries(folder);
+  const fs::path temp = folder / detail::new_temporary_name();
+  const int raw = open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (raw < 0) return unexpected(last_error());
+  UniqueFd fd(raw);
+  const auto abandon = [&](std::error_code error) {
+    ::unlink(temp.c_str());
+    return unexpected(error);
+  };
+  if (mode && ::fchmod(fd.get(), *mode) != 0) return abandon(last_error());
+  if (auto error = atomic_file::write_all(fd.get(), bytes)) return abandon(error);
+  if (auto error = atomic_file::sync(fd.get())) return abandon(error);
+  if (auto error = fd.close()) return abandon(error);
+  return temp;
+}
+
+// Moves a file into place unless the destination exists. Where the file system
+// cannot refuse the replacement itself, a hard link can (for files; folders are left
+// a check right before the rename). Not durable yet: the caller syncs the folder.
+std::error_code move_no_replace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return last_error();
+  struct stat info {};
+  if (::lstat(from.c_str(), &info) != 0) return last_error();
+  if (!S_ISDIR(info.st_mode)) {
+    if (::link(from.c_str(), to.c_str()) != 0) return last_error();
+    if (::unlink(from.c_str()) != 0) {
+      const auto error = last_error();
+      ::unlink(to.c_str());
+      return error;
+    }
+    return {};
+  }
+  if (::lstat(to.c_str(), &info) == 0) return std::make_error_code(std::errc::file_exists);
+  if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+  return {};
 }
 
 }  // namespace
@@ -110,55 +148,71 @@ Expected<std::string, std::error_code> read_bytes(const fs::path& path) {
   if (::fstat(fd.get(), &info) != 0) return unexpected(last_error());
   if (S_ISDIR(info.st_mode)) return unexpected(std::make_error_code(std::errc::is_a_directory));
   if (!S_ISREG(info.st_mode)) return unexpected(std::make_error_code(std::errc::invalid_argument));
+  // Read straight into a buffer of the file's size: no doubling growth for large notes.
   std::string out;
-  char buffer[64 * 1024];
+  out.resize(static_cast<std::size_t>(info.st_size));
+  std::size_t filled = 0;
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (filled == out.size()) out.resize(out.size() + 64 * 1024);  // the file grew meanwhile
+    const ssize_t n = ::read(fd.get(), out.data() + filled, out.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
       return unexpected(last_error());
     }
     if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
+    filled += static_cast<std::size_t>(n);
   }
+  out.resize(filled);
   return out;
+}
+
+std::string normalize_body(std::string_view text) {
+  std::string out(text);
+  normalize_body_in_place(out);
+  return out;
+}
+
+void normalize_body_in_place(std::string& text) {
+  const std::size_t bom = text.size() - vantorel_storage::path::strip_utf8_bom(text).size();
+  std::size_t out = 0;
+  for (std::size_t i = bom; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    text[out++] = text[i];
+  }
+  text.resize(out);
 }
 
 std::error_code replace_file(const fs::path& target, std::string_view bytes) {
   struct stat existing {};
-  bool keep_mode = false;
+  std::optional<mode_t> mode;
   if (::stat(target.c_str(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode)) return std::make_error_code(std::errc::is_a_directory);
     if (!S_ISREG(existing.st_mode)) return std::make_error_code(std::errc::invalid_argument);
-    keep_mode = true;
+    mode = existing.st_mode & 07777;
   } else if (errno != ENOENT) {
     return last_error();
   }
-
-  // Hidden and not ".md": neither the indexer nor a watcher takes it for a note. The
-  // target's name is left out so that a long name cannot make this one too long.
-  const fs::path temp = folder_of(target) / ("." + vantorel_core::ids::new_id() + ".tmp");
-  const int raw = open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (raw < 0) return last_error();
-  UniqueFd fd(raw);
-  const auto abandon = [&](std::error_code error) {
-    ::unlink(temp.c_str());
+  auto temp = write_temporary(target, bytes, mode);
+  if (!temp) return temp.error();
+  if (::rename(temp->c_str(), target.c_str()) != 0) {
+    const auto error = last_error();
+    ::unlink(temp->c_str());
     return error;
-  };
-  if (keep_mode && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) return abandon(last_error());
-  if (auto error = fill(fd, bytes)) return abandon(error);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(last_error());
+  }
   sync_folder(folder_of(target));
   return {};
 }
 
 std::error_code create_new_file(const fs::path& target, std::string_view bytes) {
-  const int raw = open_retrying(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (raw < 0) return last_error();
-  UniqueFd fd(raw);
-  if (auto error = fill(fd, bytes)) {
-    // We created it a moment ago: removing it loses nothing but our own partial write.
-    ::unlink(target.c_str());
+  // Refused before any byte is written when the name is taken; the move below refuses
+  // it again for an entry that appears meanwhile.
+  struct stat existing {};
+  if (::lstat(target.c_str(), &existing) == 0) return std::make_error_code(std::errc::file_exists);
+  if (errno != ENOENT) return last_error();
+  auto temp = write_temporary(target, bytes, std::nullopt);
+  if (!temp) return temp.error();
+  if (auto error = move_no_replace(*temp, target)) {
+    ::unlink(temp->c_str());
     return error;
   }
   sync_folder(folder_of(target));
@@ -166,26 +220,8 @@ std::error_code create_new_file(const fs::path& target, std::string_view bytes) 
 }
 
 std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    sync_folder(folder_of(to));
-    return {};
-  }
-  if (errno != EINVAL && errno != ENOSYS) return last_error();
-  // The file system cannot refuse the replacement itself. A hard link can for files;
-  // for folders only a check right before the rename is left.
-  struct stat info {};
-  if (::lstat(from.c_str(), &info) != 0) return last_error();
-  if (!S_ISDIR(info.st_mode)) {
-    if (::link(from.c_str(), to.c_str()) != 0) return last_error();
-    if (::unlink(from.c_str()) != 0) {
-      const auto error = last_error();
-      ::unlink(to.c_str());
-      return error;
-    }
-    return {};
-  }
-  if (::lstat(to.c_str(), &info) == 0) return std::make_error_code(std::errc::file_exists);
-  if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+  if (auto error = move_no_replace(from, to)) return error;
+  sync_folder(folder_of(to));
   return {};
 }
 
@@ -195,4 +231,4 @@ std::error_code rename_replace(const fs::path& from, const fs::path& to) {
   return {};
 }
 
-}  // namespace vantorel_mcp::server::files
+}  // namespace vantorel_core::note_files
