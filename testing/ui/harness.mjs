@@ -61,8 +61,13 @@ class Child {
   get pid() {
     return this.process.pid;
   }
+  // Asks the process itself to end first (so it can save its state), then its group.
   async kill() {
     if (this.exitCode !== undefined) return;
+    try {
+      process.kill(this.pid, "SIGTERM");
+    } catch {}
+    await Promise.race([this.exited, sleep(3000)]);
     try {
       process.kill(-this.pid, "SIGTERM");
     } catch {}
@@ -163,6 +168,38 @@ export class Session {
   }
 }
 
+// A driver attached to a program that listens on `inspectorPort`, and its session.
+// `alive` says whether the program still runs (a session cannot start otherwise).
+export async function attach({ inspectorPort, display, alive = () => true }) {
+  const driverPort = await freePort();
+  const driver = new Child("WebKitWebDriver", [`--port=${driverPort}`, `--target=127.0.0.1:${inspectorPort}`], {
+    env: { ...process.env, DISPLAY: display },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  const base = `http://127.0.0.1:${driverPort}`;
+  try {
+    await waitFor(async () => {
+      await request(base, "GET", "/status", undefined, 1000);
+      return true;
+    }, 10000, "driver did not answer");
+    // The program opens its inspector port once its window exists: retry until then.
+    const created = await waitFor(async () => {
+      if (!alive()) throw Object.assign(new Error("program exited"), { fatal: true });
+      try {
+        return await request(base, "POST", "/session", { capabilities: { alwaysMatch: {} } }, 5000);
+      } catch (error) {
+        return null;
+      }
+    }, SESSION_TIMEOUT_MS, "no WebDriver session");
+    const session = new Session(base, created.sessionId);
+    await session.url();  // waits for the initial load
+    return { driver, session };
+  } catch (error) {
+    await driver.kill();
+    throw error;
+  }
+}
+
 // The program under test, started by the harness with automation on, and a driver
 // attached to it. `binary` defaults to $VANTOREL_BINARY.
 export async function launch({ binary = process.env.VANTOREL_BINARY, home, display, args = [], env = {} } = {}) {
@@ -171,37 +208,20 @@ export async function launch({ binary = process.env.VANTOREL_BINARY, home, displ
     env: { ...process.env, ...home.env, ...env, DISPLAY: display, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` },
     stdio: ["ignore", "pipe", "pipe"],
   });
-  const driverPort = await freePort();
-  const driver = new Child("WebKitWebDriver", [`--port=${driverPort}`, `--target=127.0.0.1:${inspectorPort}`], {
-    env: { ...process.env, DISPLAY: display },
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  const base = `http://127.0.0.1:${driverPort}`;
-  const closeAll = async () => {
-    await driver.kill();
-    await app.kill();
-  };
   try {
-    await waitFor(async () => {
-      await request(base, "GET", "/status", undefined, 1000);
-      return true;
-    }, 10000, "driver did not answer");
-    // The program opens its inspector port once its window exists: retry until then.
-    const created = await waitFor(async () => {
-      if (app.exitCode !== undefined) throw new Error(`program exited: ${JSON.stringify(app.exitCode)} ${app.stderr}`);
-      try {
-        return await request(base, "POST", "/session", { capabilities: { alwaysMatch: {} } }, 5000);
-      } catch (error) {
-        if (app.exitCode !== undefined) throw error;
-        return null;
-      }
-    }, SESSION_TIMEOUT_MS, "no WebDriver session");
-    const session = new Session(base, created.sessionId);
-    await session.url();  // waits for the initial load
-    return { app, driver, session, close: closeAll };
+    const run = await attach({ inspectorPort, display, alive: () => app.exitCode === undefined });
+    return {
+      ...run,
+      app,
+      inspectorPort,
+      close: async () => {
+        await run.driver.kill();
+        await app.kill();
+      },
+    };
   } catch (error) {
-    await closeAll();
-    throw error;
+    await app.kill();
+    throw new Error(`${error.message}\nprogram output: ${app.stdout}${app.stderr}`);
   }
 }
 
