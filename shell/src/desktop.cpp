@@ -115,6 +115,7 @@ int run_desktop(const std::vector<std::string>& argv) {
   auto& services = desktop.window->services();
   services.state = &desktop.state;
   services.tasks = desktop.runtime.tasks();
+  services.blocking = desktop.runtime.blocking();
 
   if (desktop.instance) {
     g_unix_fd_add(

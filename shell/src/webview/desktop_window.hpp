@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include "event_hub.hpp"
+#include "resource_table.hpp"
 #include "vantorel_lib/app_context.hpp"
 #include "vantorel_lib/app_handle.hpp"
 #include "vantorel_lib/invoke.hpp"
@@ -39,6 +40,7 @@ class DesktopWindow final : public AppHandle {
 
   const context::AppContext& context() const { return context_; }
   EventHub& events() { return events_; }
+  ResourceTable& resources() { return resources_; }
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* view() const { return view_; }
   const WindowOptions& options() const { return options_; }
@@ -64,6 +66,7 @@ class DesktopWindow final : public AppHandle {
   WindowOptions options_;
   InvokeServices services_;
   EventHub events_;
+  ResourceTable resources_;
   WindowState window_state_;
   WebKitWebContext* web_context_ = nullptr;
   WebKitUserContentManager* content_manager_ = nullptr;

@@ -3,11 +3,15 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "desktop_window.hpp"
 #include "dialogs.hpp"
 #include "opener.hpp"
+#include "updater_plugin.hpp"
 #include "vantorel_lib/version.hpp"
 
 namespace vantorel_lib::webview::plugins {
@@ -91,6 +95,8 @@ bool dispatch(DesktopWindow& window, std::string_view command, const json& args,
   } else if (command == "plugin:dialog|open" || command == "plugin:dialog|save" ||
              command == "plugin:dialog|message") {
     dialogs::run(window, command.substr(command.find('|') + 1), args.value("options", json::object()), resolve);
+  } else if (command.starts_with("plugin:updater|")) {
+    return updater_plugin::dispatch(window, command.substr(command.find('|') + 1), args, std::move(resolve));
   } else if (command == "plugin:process|restart") {
     restart(window, resolve);
   } else {
