@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "main_thread.hpp"
+#include "vantorel_lib/app_icon.hpp"
 #include "opener.hpp"
 #include "vantorel_core/platform.hpp"
 #include "vantorel_lib/logging.hpp"
@@ -27,6 +28,16 @@ WebKitWebsiteDataManager* make_data_manager(const context::AppContext& context) 
   (void)context;
   return webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory",
                                          cache.c_str(), nullptr);
+}
+
+void set_default_icon(GtkWindow* window) {
+  constexpr int kSize = 32;
+  auto* pixels = new std::vector<std::uint8_t>(app_icon::draw_rgba(kSize));
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(
+      pixels->data(), GDK_COLORSPACE_RGB, TRUE, 8, kSize, kSize, kSize * 4,
+      [](guchar*, gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, pixels);
+  gtk_window_set_icon(window, icon);
+  g_object_unref(icon);
 }
 
 std::string start_uri(const context::AppContext& context) {
@@ -74,6 +85,7 @@ DesktopWindow::DesktopWindow(const context::AppContext& context, WindowOptions o
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_ref_sink(window_);
   gtk_window_set_title(window_, context_.window.title.c_str());
+  set_default_icon(window_);
   gtk_window_set_decorated(window_, context_.window.decorations);
   gtk_window_set_resizable(window_, context_.window.resizable);
   gtk_window_set_default_size(window_, context_.window.width, context_.window.height);
