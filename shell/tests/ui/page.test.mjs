@@ -40,6 +40,13 @@ test("start document at any route, inline scripts blocked, plain-http images nev
       await session.execute(`const image = new Image(); image.src = "http://127.0.0.1:${port}/x.png"; document.body.appendChild(image);`);
       await sleep(500);
       assert.equal(requests, 0);
+
+      // The page stays on the app scheme: no navigation away, no second window.
+      await session.execute(`window.open("http://127.0.0.1:${port}/popup"); location.href = "http://127.0.0.1:${port}/away";`);
+      await sleep(500);
+      assert.equal(await session.execute("return location.href"), "app://localhost/vault");
+      assert.equal((await session.call("GET", "/window/handles")).length, 1);
+      assert.equal(requests, 0);
     });
   } finally {
     server.close();
