@@ -46,6 +46,15 @@ export function freePort() {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+function groupAlive(pgid) {
+  try {
+    process.kill(-pgid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 // A started process with its output collected; `kill` ends its whole group.
 class Child {
   constructor(command, args, options) {
@@ -68,6 +77,10 @@ class Child {
       process.kill(this.pid, "SIGTERM");
     } catch {}
     await Promise.race([this.exited, sleep(3000)]);
+    // Helpers of the process (a web view's storage process) finish their own work
+    // once it is gone; give them a moment before the group is ended.
+    const deadline = Date.now() + 2000;
+    while (this.exitCode !== undefined && Date.now() < deadline && groupAlive(this.pid)) await sleep(50);
     try {
       process.kill(-this.pid, "SIGTERM");
     } catch {}

@@ -20,8 +20,7 @@ test("window size, minimum size and the size restored at the next start", async 
     await first.session.rect({ width: 1000, height: 700 });
     assert.deepEqual(await innerSize(first.session), [1000, 700]);
     await first.session.execute("localStorage.setItem('vantorel.theme', 'dark')");
-    // Local storage reaches the disk after a short delay, as the window state does.
-    await sleep(1500);
+    await sleep(300);  // the window state is written shortly after a change
     await first.close();
 
     const second = await desktop.start();
