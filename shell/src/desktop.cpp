@@ -47,20 +47,9 @@ std::optional<fs::path> resource_folder() {
 }
 
 std::optional<fs::path> choose_model_folder() {
-  std::vector<fs::path> candidates;
-  if (auto resources = resource_folder()) {
-    candidates.push_back(*resources / "resources" / "embeddinggemma");
-    candidates.push_back(*resources / "embeddinggemma");
-  }
-  candidates.emplace_back("resources/embeddinggemma");
-  candidates.emplace_back("shell/resources/embeddinggemma");
-  for (const auto& folder : candidates) {
-    // Any entry whose metadata can be read counts.
-    std::error_code error;
-    const auto status = fs::symlink_status(folder / "model_q4.onnx", error);
-    if (!error && fs::exists(status)) return folder;
-  }
-  return std::nullopt;
+  std::error_code error;
+  const fs::path cwd = fs::current_path(error);
+  return model_folder::first_with_model(model_folder::desktop_candidates(resource_folder(), error ? "." : cwd));
 }
 
 // Members in reverse order of teardown: the runtime's tasks stop before anything
