@@ -28,7 +28,30 @@ void add_filters(GtkFileChooser* chooser, const json& options) {
   }
 }
 
-json choose(DesktopWindow& window, bool save, const json& options) {
+// Lives until the dialog answers; the page's invocation waits without blocking the loop.
+struct PendingChoice {
+  DesktopWindow* window;
+  bool save;
+  InvokeResolver resolve;
+};
+
+void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  auto* pending = static_cast<PendingChoice*>(data);
+  json answer = nullptr;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    if (gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+      answer = std::string(chosen);
+      g_free(chosen);
+    }
+  }
+  auto* state = pending->window->services().state;
+  if (pending->save && answer.is_string() && state != nullptr) state->save_dialog_paths.record(answer.get<std::string>());
+  pending->resolve({true, answer.dump()});
+  delete pending;
+  g_object_unref(dialog);
+}
+
+void choose(DesktopWindow& window, bool save, const json& options, InvokeResolver resolve) {
   const bool directory = options.value("directory", false);
   const GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
@@ -47,15 +70,17 @@ json choose(DesktopWindow& window, bool save, const json& options) {
     }
   }
   add_filters(chooser, options);
-  json answer = nullptr;
-  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(native)) == GTK_RESPONSE_ACCEPT) {
-    if (gchar* chosen = gtk_file_chooser_get_filename(chooser)) {
-      answer = std::string(chosen);
-      g_free(chosen);
-    }
-  }
-  g_object_unref(native);
-  return answer;
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+  auto* pending = new PendingChoice{&window, save, std::move(resolve)};
+  g_signal_connect(native, "response", G_CALLBACK(on_response), pending);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+}
+
+void on_message_response(GtkDialog* dialog, gint, gpointer data) {
+  auto* resolve = static_cast<InvokeResolver*>(data);
+  (*resolve)({true, "true"});
+  delete resolve;
+  gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
 }  // namespace
@@ -65,17 +90,11 @@ void run(DesktopWindow& window, std::string_view kind, const json& options, Invo
     GtkWidget* dialog = gtk_message_dialog_new(window.gtk_window(), GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
                                                GTK_BUTTONS_OK, "%s", text_of(options, "message").c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), text_of(options, "title").c_str());
-    gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
-    resolve({true, "true"});
+    g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), new InvokeResolver(std::move(resolve)));
+    gtk_widget_show(dialog);
     return;
   }
-  const bool save = kind == "save";
-  json chosen = choose(window, save, options);
-  if (save && chosen.is_string() && window.services().state != nullptr) {
-    window.services().state->save_dialog_paths.record(chosen.get<std::string>());
-  }
-  resolve({true, chosen.dump()});
+  choose(window, kind == "save", options, std::move(resolve));
 }
 
 }  // namespace vantorel_lib::webview::dialogs

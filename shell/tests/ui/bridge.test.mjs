@@ -42,5 +42,11 @@ test("grant check, plug-in commands and event listeners", async (t) => {
       await new Promise((resolve) => setTimeout(resolve, 100));
       return got;`);
     assert.deepEqual(received, [["a", { n: 1 }], ["b", { n: 1 }]]);
+
+    // An open dialog waits for the user without holding up other calls.
+    const whileOpen = await session.execute(`
+      window.vantorel.invoke("plugin:dialog|open", { options: { directory: true } });
+      return await window.vantorel.invoke("ping");`);
+    assert.equal(whileOpen, "pong");
   });
 });
