@@ -35,7 +35,12 @@ struct WindowConfig {
 struct UpdaterConfig {
   std::string endpoint;
   std::string pubkey;  // base64 of the two-line minisign public-key file
+  std::string install_path;  // empty: the running program's file
 };
+
+// The update channel of this program, fixed when it is built. Defined by the program
+// itself: the shipped one carries the maker's channel, a test build its own.
+UpdaterConfig update_channel();
 
 struct AppContext {
   std::string product_name;

@@ -1,7 +1,6 @@
 // The context builder: constants assembled in a fixed order.
 #include "vantorel_lib/app_context.hpp"
 
-#include "vantorel_lib/update_channel.hpp"
 #include "vantorel_lib/version.hpp"
 
 namespace vantorel_lib::context {
@@ -13,7 +12,7 @@ AppContext build(const frontend::AssetTable& assets) {
   context.identifier = std::string(kIdentifier);
   context.window = WindowConfig{};
   context.content_security_policy = std::string(kContentSecurityPolicy);
-  context.updater = UpdaterConfig{std::string(kUpdaterEndpoint), std::string(kUpdaterPublicKey)};
+  context.updater = update_channel();
   context.assets = &assets;
   return context;
 }

@@ -19,8 +19,10 @@ struct Downloaded {
 
 updater::Config config_of(const DesktopWindow& window) {
   const auto& channel = window.context().updater;
-  return {channel.endpoint, channel.pubkey, kVersion, updater::current_target(),
-          model_folder::executable_path().value_or(std::filesystem::path())};
+  const std::filesystem::path target = !channel.install_path.empty()
+                                          ? std::filesystem::path(channel.install_path)
+                                          : model_folder::executable_path().value_or(std::filesystem::path());
+  return {channel.endpoint, channel.pubkey, kVersion, updater::current_target(), target};
 }
 
 void fail(const InvokeResolver& resolve, const std::string& message) { resolve({false, json(message).dump()}); }
