@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "vantorel_core/atomic_file.hpp"
@@ -144,11 +147,22 @@ Result<void> install(const Config& config, const Update& update, const std::stri
   if (auto verified = verify_minisign(config.pubkey, update.signature, bytes); !verified) {
     return unexpected(verified.error());
   }
-  auto written = vantorel_core::atomic_file::write_or_io(config.install_path, bytes);
-  if (!written) return unexpected(written.error().message());
-  if (::chmod(config.install_path.c_str(), 0755) != 0) {
-    return unexpected(fmt::format("could not make {} executable", config.install_path.string()));
-  }
+  // Written beside the program, executable from the start, then renamed over it: the
+  // program file is always either the old one or the complete new one.
+  namespace atomic = vantorel_core::atomic_file;
+  const auto temp = atomic::temp_path(config.install_path);
+  const auto failed = [&](const char* step, int error) {
+    ::unlink(temp.c_str());
+    return unexpected(fmt::format("could not {} {}: {}", step, config.install_path.string(), std::strerror(error)));
+  };
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+  if (fd < 0) return failed("write", errno);
+  const std::error_code written = atomic::write_all(fd, bytes);
+  const std::error_code synced = written ? written : atomic::sync(fd);
+  ::fchmod(fd, 0755);  // the umask may have taken bits away
+  ::close(fd);
+  if (written || synced) return failed("write", (written ? written : synced).value());
+  if (::rename(temp.c_str(), config.install_path.c_str()) != 0) return failed("replace", errno);
   return {};
 }
 

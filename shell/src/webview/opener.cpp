@@ -48,7 +48,11 @@ std::optional<std::string> reveal_item(const std::string& path) {
   }
   g_free(uri);
   if (shown) return std::nullopt;
-  return launch(fmt::format("file://{}", std::filesystem::path(path).parent_path().string()));
+  gchar* folder = g_filename_to_uri(std::filesystem::path(path).parent_path().c_str(), nullptr, nullptr);
+  if (folder == nullptr) return std::string("invalid path");
+  const std::string folder_uri = folder;
+  g_free(folder);
+  return launch(folder_uri);
 }
 
 }  // namespace vantorel_lib::webview::opener
