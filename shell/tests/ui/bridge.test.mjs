@@ -43,6 +43,23 @@ test("grant check, plug-in commands and event listeners", async (t) => {
       return got;`);
     assert.deepEqual(received, [["a", { n: 1 }], ["b", { n: 1 }]]);
 
+    // A reload drops the old page's subscriptions: its callback ids are reused by the new
+    // page and must not receive the old page's events.
+    await session.call("POST", "/refresh", {});
+    await session.waitReady();
+    await session.execute(`await window.vantorel.listen("test://old", () => {}); await window.vantorel.listen("test://old", () => {});`);
+    await session.call("POST", "/refresh", {});
+    await session.waitReady();
+    const afterReload = await session.execute(`
+      const got = [];
+      await window.vantorel.listen("test://new", (message) => got.push(message.event));
+      await window.vantorel.listen("test://new", (message) => got.push(message.event));
+      await window.vantorel.invoke("plugin:event|emit", { event: "test://old", payload: 1 });
+      await window.vantorel.invoke("plugin:event|emit", { event: "test://new", payload: 2 });
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      return got;`);
+    assert.deepEqual(afterReload, ["test://new", "test://new"]);
+
     // An open dialog waits for the user without holding up other calls.
     const whileOpen = await session.execute(`
       window.vantorel.invoke("plugin:dialog|open", { options: { directory: true } });
