@@ -37,3 +37,8 @@ if(NOT TARGET onnxruntime::onnxruntime)
     IMPORTED_SONAME "libonnxruntime.so.1"
     INTERFACE_INCLUDE_DIRECTORIES "${VANTOREL_ORT_DIR}/include")
 endif()
+
+# The desktop shell: WebKitGTK window, embedded front end, update download.
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)

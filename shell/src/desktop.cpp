@@ -1,17 +1,135 @@
+// The desktop start-up: logging, the single-instance check, the shared state and
+// runtime, the application context, the window and its set-up step, then the loop.
 #include "vantorel_lib/desktop.hpp"
 
-#include <cstdio>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
 
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+#include <boost/asio/post.hpp>
+
+#include "context/context_thread.hpp"
+#include "vantorel_lib/auto_open.hpp"
+#include "vantorel_lib/embed_engine.hpp"
 #include "vantorel_lib/logging.hpp"
+#include "vantorel_lib/model_folder.hpp"
 #include "vantorel_lib/panic_log.hpp"
+#include "vantorel_lib/runtime.hpp"
+#include "vantorel_lib/single_instance.hpp"
+#include "webview/desktop_window.hpp"
 
 namespace vantorel_lib {
+namespace {
 
-int run_desktop() {
+namespace fs = std::filesystem;
+
+bool automation_requested(const std::vector<std::string>& argv) {
+  for (const auto& argument : argv) {
+    if (argument == "--automation") return true;
+  }
+  const char* variable = std::getenv("VANTOREL_AUTOMATION");
+  return variable != nullptr && std::string_view(variable) == "1";
+}
+
+// The installed layout keeps resources in <prefix>/share/vantorel, a build tree next
+// to the program.
+std::optional<fs::path> resource_folder() {
+  auto exe = model_folder::executable_path();
+  if (!exe) return std::nullopt;
+  const fs::path dir = exe->parent_path();
+  std::error_code ignored;
+  const fs::path installed = dir / ".." / "share" / "vantorel";
+  if (fs::is_directory(installed, ignored)) return installed.lexically_normal();
+  return dir;
+}
+
+std::optional<fs::path> choose_model_folder() {
+  std::error_code error;
+  const fs::path cwd = fs::current_path(error);
+  return model_folder::first_with_model(model_folder::desktop_candidates(resource_folder(), error ? "." : cwd));
+}
+
+// Members in reverse order of teardown: the runtime's tasks stop before anything
+// they reach goes away.
+struct Desktop {
+  state::AppState state;
+  std::unique_ptr<embed_engine::EmbedEngine> engine;
+  std::unique_ptr<webview::DesktopWindow> window;
+  std::unique_ptr<single_instance::Guard> instance;
+  Runtime runtime;
+};
+
+// Runs once when the loop is ready.
+void setup(Desktop& desktop) {
+  boost::asio::post(desktop.runtime.tasks(),
+                    [&desktop] { auto_open::auto_open_last_vault(*desktop.window, desktop.state); });
+  desktop.engine = std::make_unique<embed_engine::EmbedEngine>(choose_model_folder());
+  desktop.window->services().engine = desktop.engine.get();
+}
+
+gboolean quit_on_signal(gpointer) {
+  gtk_main_quit();
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int run_desktop(const std::vector<std::string>& argv) {
   install_panic_logger(panic_log_location());
   logging::install(stdout, logging::filter_from_env(), logging::colours_from_env());
-  std::fprintf(stderr, "vantorel: the desktop application is not available in this build; run \"vantorel mcp\"\n");
-  return 2;
+
+  Desktop desktop;
+  // A second launch only brings the running window forward.
+  if (auto folder = single_instance::runtime_folder()) {
+    bool failed = false;
+    desktop.instance = single_instance::acquire(*folder, failed);
+    if (!desktop.instance && !failed) return 0;
+  }
+
+  const context::AppContext app_context = context::build_on_large_stack(frontend::embedded_assets());
+
+  int gtk_argc = 1;
+  char program[] = "vantorel";
+  char* gtk_argv_storage[] = {program, nullptr};
+  char** gtk_argv = gtk_argv_storage;
+  if (!gtk_init_check(&gtk_argc, &gtk_argv)) {
+    throw std::runtime_error("running the application failed: cannot open a display");
+  }
+
+  desktop.window = std::make_unique<webview::DesktopWindow>(
+      app_context, webview::WindowOptions{automation_requested(argv), argv});
+  auto& services = desktop.window->services();
+  services.state = &desktop.state;
+  services.tasks = desktop.runtime.tasks();
+  services.blocking = desktop.runtime.blocking();
+
+  if (desktop.instance) {
+    g_unix_fd_add(
+        desktop.instance->listen_fd(), G_IO_IN,
+        [](gint, GIOCondition, gpointer data) -> gboolean {
+          auto* desktop = static_cast<Desktop*>(data);
+          desktop->instance->accept_one();
+          desktop->window->present();
+          return G_SOURCE_CONTINUE;
+        },
+        &desktop);
+  }
+  g_unix_signal_add(SIGTERM, quit_on_signal, nullptr);
+  g_unix_signal_add(SIGINT, quit_on_signal, nullptr);
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer data) -> gboolean {
+        setup(*static_cast<Desktop*>(data));
+        return G_SOURCE_REMOVE;
+      },
+      &desktop, nullptr);
+
+  desktop.window->show();
+  gtk_main();
+  return 0;
 }
 
 }  // namespace vantorel_lib

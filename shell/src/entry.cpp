@@ -36,7 +36,7 @@ int run_main(int argc, char** argv) {
   if (choose_mode(arguments) == Mode::Headless) {
     return run_headless(std::vector<std::string>(arguments.begin() + 2, arguments.end()));
   }
-  return run_desktop();
+  return run_desktop(arguments);
 }
 
 }  // namespace vantorel_lib

@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <shared_mutex>
+#include <string>
 
 // The desktop process's one shared state: the open vault session, or none.
 namespace vantorel_lib::state {
@@ -13,11 +16,29 @@ struct VaultSession;  // everything that belongs to the one open vault (vault_se
 // was sent before it listened.
 enum class AutoOpenOutcome { Running, Opened, NoVault };
 
+// Every path the save dialog returned in this run: exports are written only there.
+class SaveDialogPaths {
+ public:
+  void record(const std::string& path) {
+    std::lock_guard guard(mutex_);
+    paths_.insert(path);
+  }
+  bool contains(const std::string& path) const {
+    std::lock_guard guard(mutex_);
+    return paths_.contains(path);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<std::string> paths_;
+};
+
 struct AppState {
   // Read lock: long enough to copy handles. Write lock: install, replace or close.
   mutable std::shared_mutex lock;
   std::shared_ptr<VaultSession> session;  // guarded by `lock`
   std::atomic<AutoOpenOutcome> auto_open{AutoOpenOutcome::Running};
+  SaveDialogPaths save_dialog_paths;
 };
 
 }  // namespace vantorel_lib::state

@@ -31,6 +31,7 @@ struct InvokeServices {
   state::AppState* state = nullptr;
   embed_engine::EmbedEngine* engine = nullptr;  // null until the set-up step created it
   boost::asio::any_io_executor tasks;          // where detached command tasks run
+  boost::asio::any_io_executor blocking;       // where blocking work (file, network) runs
 };
 
 // Runs or starts the command `name` with its argument object (JSON text). Returns false

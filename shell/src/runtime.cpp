@@ -1,0 +1,20 @@
+// Sizes of the two pools of the desktop runtime.
+#include "vantorel_lib/runtime.hpp"
+
+#include <algorithm>
+#include <thread>
+
+namespace vantorel_lib {
+
+Runtime::Runtime()
+    : tasks_(std::max(2u, std::thread::hardware_concurrency())),
+      blocking_(std::max(4u, std::thread::hardware_concurrency())) {}
+
+Runtime::~Runtime() {
+  tasks_.stop();
+  blocking_.stop();
+  tasks_.join();
+  blocking_.join();
+}
+
+}  // namespace vantorel_lib
