@@ -11,6 +11,14 @@ test("grant check, plug-in commands and event listeners", async (t) => {
     await session.waitReady();
 
     assert.deepEqual(await session.invoke("ping"), { ok: true, value: "pong" });
+    // The dispatcher answers only declared names, byte for byte.
+    assert.deepEqual(await session.invoke("Ping"), { ok: false, error: "Command Ping not found" });
+    assert.deepEqual(await session.invoke("vault_auto_open_pending"), { ok: true, value: false });
+    // A command whose body is still missing answers the three-key error record.
+    assert.deepEqual(await session.invoke("note_read", { id: "x" }), {
+      ok: false,
+      error: { kind: "Internal", message: "not implemented: note_read", retriable: false },
+    });
     assert.deepEqual(await session.invoke("plugin:app|version"), { ok: true, value: process.env.VANTOREL_VERSION });
     const refused = [
       ["plugin:window|set_title", "Command plugin:window|set_title not allowed by ACL"],
