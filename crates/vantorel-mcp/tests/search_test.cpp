@@ -117,6 +117,12 @@ TEST_F(SearchNotesTest, FolderAndPrefixFiltersNormaliseAndMatchLiterally) {
   for (const auto& c : cases) EXPECT_EQ(sorted(found(c.arguments)), c.expected) << c.arguments;
   // "/" leaves no folder: every note.
   EXPECT_EQ(call("search_notes", {{"folder", "/"}})["count"], 10);
+  // A NUL would cut the pattern short and widen the scope: refused.
+  for (const char* key : {"folder", "path_prefix"}) {
+    const McpError error = call_error("search_notes", {{key, std::string("Projects\0x", 10)}});
+    EXPECT_EQ(error.code, -32602) << key;
+    EXPECT_EQ(error.message, std::string(key) + " must not contain NUL characters");
+  }
 }
 
 TEST_F(SearchNotesTest, TagDateWordLinkAndStarFilters) {

@@ -42,6 +42,13 @@ std::string normalise_tag(std::string_view text) { return std::string(strip_lead
 }  // namespace
 
 McpResult<std::optional<std::vector<std::string>>> scope_note_ids(const VaultMcpState& state, const SearchArgs& args) {
+  // SQLite would end a LIKE pattern at a NUL and match a shorter folder or prefix.
+  if (args.folder && args.folder->find('\0') != std::string::npos) {
+    return mcp_fail(McpError::invalid_params("folder must not contain NUL characters"));
+  }
+  if (args.path_prefix && args.path_prefix->find('\0') != std::string::npos) {
+    return mcp_fail(McpError::invalid_params("path_prefix must not contain NUL characters"));
+  }
   const std::string folder = args.folder ? normalise_folder(*args.folder) : std::string();
   const std::string prefix = args.path_prefix ? normalise_prefix(*args.path_prefix) : std::string();
   const std::string tag = args.tag ? normalise_tag(*args.tag) : std::string();
