@@ -228,13 +228,17 @@ TEST_F(CrashTest, KilledUpdatesLeaveEveryNoteWithAWholeOldOrNewText) {
     // Every other kill falls the moment a replacement is being written beside a note.
     const auto calls = round_calls(round);
     if (round % 2 == 1) {
-      run_and_kill_when(calls, window, [&] {
+      // Temporary files left by earlier kills do not count.
+      const auto hidden_files = [&] {
+        std::set<std::string> names;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(vault_ / "u", ec)) {
-          if (entry.path().filename().string().starts_with(".")) return true;
+          if (const auto name = entry.path().filename().string(); name.starts_with(".")) names.insert(name);
         }
-        return false;
-      });
+        return names;
+      };
+      const auto before = hidden_files();
+      run_and_kill_when(calls, window, [&] { return hidden_files() != before; });
     } else {
       run_and_kill(calls, random_delay(window));
     }
