@@ -255,9 +255,9 @@ TEST_F(CrashTest, KilledUpdatesLeaveEveryNoteWithAWholeOldOrNewText) {
   expect_recovery();
 }
 
-// Disabled until note creation is crash-safe (a complete temporary file moved into
-// place): today a kill during the write leaves the note's first megabyte or nothing.
-TEST_F(CrashTest, DISABLED_KilledCreatesLeaveNoHalfWrittenNote) {
+// A note is created as a complete temporary file moved into place, so a kill during
+// the write leaves the note whole or absent, never its first megabyte.
+TEST_F(CrashTest, KilledCreatesLeaveNoHalfWrittenNote) {
   // Larger than one write of the note writer, so that a kill can fall between writes.
   constexpr int kNotesPerRound = 3;
   constexpr std::size_t kSize = 2 * 1024 * 1024;
