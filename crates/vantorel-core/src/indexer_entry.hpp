@@ -1,11 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "vantorel_core/chunking.hpp"
 #include "vantorel_core/indexer.hpp"
+#include "vantorel_core/parser.hpp"
 
 namespace vantorel_core::indexer::detail {
 
@@ -55,6 +58,26 @@ class FtsQueue {
  private:
   std::vector<FtsOp> ops_;
 };
+
+// The part of indexing one file that needs no database: reading, hashing, parsing and
+// cutting into chunks. It only reads its arguments, so files can be prepared on many
+// threads while one connection writes the notes prepared before them.
+struct PreparedEntry {
+  std::string text;
+  std::string hash;
+  const ExistingNote* existing = nullptr;  // the live note at this path; none for a new file
+  std::optional<parser::ParsedNote> parsed;
+  std::optional<std::vector<chunking::Chunk>> chunks;  // cut with the path's title
+};
+
+// Parses (and chunks) what the write will certainly need: a new or changed file, and an
+// unchanged one whose known chunk count is 0 or whose cover may have changed. The rest
+// is left to the write, which parses lazily.
+Result<PreparedEntry> prepare_entry(const ScannedFile& file, const ExistingNotes& existing, bool images_changed);
+
+// Writes a prepared file's rows: the database side of `reindex_entry`.
+Result<EntryOutcome> write_entry(db::Connection& conn, const ScannedFile& file, const PreparedEntry& prepared,
+                                 const ImageNameMap& images, bool images_changed, const BatchHooks* batch);
 
 Result<EntryOutcome> reindex_entry(db::Connection& conn, const ScannedFile& file, const ExistingNotes& existing,
                                    const ImageNameMap& images, bool images_changed, const BatchHooks* batch);
