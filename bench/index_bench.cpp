@@ -3,12 +3,17 @@
 // shaped like real documentation (docs_vault.hpp):
 //   - full_scan of the fresh vault into a new database (notes/s and MB/s),
 //   - fts::backfill_if_needed right after that scan,
+//   - the first answer of `vantorel mcp` to "initialize" after that scan (the server
+//     back-fills the full-text index before it answers; needs the built binary:
+//     build/shell/vantorel, or the path in VANTOREL_BIN),
 //   - full_scan again with nothing changed (notes/s),
 //   - reindex_entry of one changed 10 KB note (p50),
 //   - fts::search of a two-word query (p50), next to `grep -rli` of the same two words.
 // The scan prepares notes on every core: run it as is for the wall figures, and pinned
 // to one core (taskset -c 0 build/bench/index_bench) for the single-core ones.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../crates/vantorel-mcp/bench/pipe_lines.hpp"
 #include "bench_support.hpp"
 #include "docs_vault.hpp"
 #include "synthetic_vault.hpp"
@@ -62,17 +68,30 @@ std::uint64_t markdown_bytes(const fs::path& vault) {
   return bytes;
 }
 
-// The vault and its workspace under a private temporary home, built once per run.
+// One private temporary home for both vaults: the index lock finds a vault's workspace
+// through the home of the moment.
+struct BenchHome {
+  fs::path root = synthetic_vault::make_temp_home("vantorel-index-bench");
+  ~BenchHome() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+};
+
+const fs::path& bench_home() {
+  static BenchHome home;
+  return home.root;
+}
+
+// A vault and its workspace under the private temporary home, built once per run.
 struct BenchVault {
-  fs::path root;
   fs::path vault;
   std::uint64_t bytes = 0;
   std::optional<workspace::Workspace> ws;
   std::unique_ptr<db::Pool> indexed;  // the database after one full scan
 
   explicit BenchVault(Shape shape) {
-    root = synthetic_vault::make_temp_home(shape == Shape::Docs ? "vantorel-index-bench-docs" : "vantorel-index-bench");
-    vault = root / "vault";
+    vault = bench_home() / (shape == Shape::Docs ? "docs" : "synthetic");
     fs::create_directories(vault);
     if (shape == Shape::Docs) {
       docs_vault::DocsVaultGenerator(42).write(vault);
@@ -88,7 +107,7 @@ struct BenchVault {
   ~BenchVault() {
     indexed.reset();
     std::error_code ignored;
-    fs::remove_all(root, ignored);
+    fs::remove_all(vault, ignored);
   }
 
   const db::Pool& indexed_pool() {
@@ -156,6 +175,60 @@ void BM_BackfillAfterFreshScan(benchmark::State& state, Shape shape) {
     pool.reset();
     state.ResumeTiming();
   }
+}
+
+// Milliseconds from starting `vantorel mcp` on the vault to its answer to "initialize".
+double mcp_initialize_ms(const std::string& binary, const fs::path& vault) {
+  int to_server[2];
+  int from_server[2];
+  check(::pipe(to_server) == 0 && ::pipe(from_server) == 0, "pipe");
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  check(child >= 0, "fork");
+  if (child == 0) {
+    ::dup2(to_server[0], STDIN_FILENO);
+    ::dup2(from_server[1], STDOUT_FILENO);
+    ::close(to_server[1]);
+    ::close(from_server[0]);
+    ::execl(binary.c_str(), binary.c_str(), "mcp", "--vault", vault.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(to_server[0]);
+  ::close(from_server[1]);
+  check(pipe_lines::write_all(to_server[1], R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":)"
+                                            R"({"protocolVersion":"2025-11-25","capabilities":{},)"
+                                            R"("clientInfo":{"name":"bench","version":"1"}}})"
+                                            "\n"),
+        "write initialize");
+  pipe_lines::LineReader reader(from_server[0]);
+  std::string line;
+  check(reader.next(line) && line.find("\"result\"") != std::string::npos, "initialize answer");
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  ::close(to_server[1]);
+  ::close(from_server[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return ms;
+}
+
+void BM_McpInitializeAfterFreshScan(benchmark::State& state, Shape shape) {
+  const char* configured = std::getenv("VANTOREL_BIN");
+  const std::string binary = configured ? configured : VANTOREL_SOURCE_DIR "/build/shell/vantorel";
+  if (::access(binary.c_str(), X_OK) != 0) {
+    state.SkipWithError("vantorel binary not built");
+    return;
+  }
+  auto& v = bench_vault(shape);
+  v.indexed.reset();
+  std::vector<double> ms;
+  for (auto _ : state) {
+    auto pool = fresh_database(*v.ws);
+    auto report = indexer::full_scan(*pool, v.vault);
+    check(report.has_value() && report->inserted == kNotes, "fresh full_scan");
+    pool.reset();
+    ms.push_back(mcp_initialize_ms(binary, v.vault));
+  }
+  report_percentiles(state, std::move(ms));
 }
 
 void BM_FullScanUnchanged(benchmark::State& state, Shape shape) {
@@ -251,6 +324,10 @@ BENCHMARK_CAPTURE(BM_BackfillAfterFreshScan, synthetic, Shape::Synthetic)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK_CAPTURE(BM_BackfillAfterFreshScan, docs, Shape::Docs)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_McpInitializeAfterFreshScan, docs, Shape::Docs)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 BENCHMARK_CAPTURE(BM_FullScanUnchanged, synthetic, Shape::Synthetic)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK_CAPTURE(BM_FullScanUnchanged, docs, Shape::Docs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ReindexEntry10KB)->Unit(benchmark::kMillisecond)->Iterations(200);

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include <fmt/format.h>
+#include <tbb/parallel_for.h>
 
 #include "query_support.hpp"
 #include "vantorel_core/app_meta.hpp"
@@ -54,16 +55,19 @@ Result<std::vector<SearchHit>> collect(db::Statement& stmt) {
 
 namespace {
 
-// A note's three texts as stored in its row, preprocessed.
+// A note's three texts, before or after preprocessing.
 struct RowTexts {
   std::string title;
   std::string body;
   std::string tags;
+
+  bool operator==(const RowTexts&) const = default;
+  RowTexts preprocessed() const { return RowTexts{preprocess(title), preprocess(body), preprocess(tags)}; }
 };
 
-// The note's row texts from its note, chunk, tag and alias rows; none when no live note
-// has this id.
-Result<std::optional<RowTexts>> row_texts(db::Connection& conn, std::string_view note_id) {
+// The note's row texts, not yet preprocessed, from its note, chunk, tag and alias rows;
+// none when no live note has this id.
+Result<std::optional<RowTexts>> raw_row_texts(db::Connection& conn, std::string_view note_id) {
   std::optional<std::string> title;
   std::string path;
   {
@@ -93,7 +97,7 @@ Result<std::optional<RowTexts>> row_texts(db::Connection& conn, std::string_view
         title_text.append(stmt.text_view(0));
       });
   if (!aliases) return fail(std::move(aliases).error());
-  return std::optional<RowTexts>(RowTexts{preprocess(title_text), preprocess(*body), preprocess(*tags)});
+  return std::optional<RowTexts>(RowTexts{std::move(title_text), std::move(*body), std::move(*tags)});
 }
 
 // Runs `write` in its own transaction when the caller has none; inside a caller's
@@ -140,24 +144,65 @@ Result<void> upsert_texts(db::Connection& conn, std::string_view note_id, const 
   });
 }
 
-// Whether the row under this number holds exactly these texts.
-Result<bool> row_holds(db::Connection& conn, std::int64_t rowid, const RowTexts& texts) {
+// The texts stored under this number; none when there is no row (or a NULL text, which
+// no write of ours stores).
+Result<std::optional<RowTexts>> stored_row(db::Connection& conn, std::int64_t rowid) {
   auto stmt = conn.prepare("SELECT title, body, tags FROM notes_fts WHERE rowid = ?");
   if (!stmt) return fail(std::move(stmt).error());
   stmt->bind_all(rowid);
   auto row = stmt->step();
   if (!row) return fail(std::move(row).error());
-  return *row && !stmt->is_null(0) && !stmt->is_null(1) && !stmt->is_null(2) && stmt->text_view(0) == texts.title &&
-         stmt->text_view(1) == texts.body && stmt->text_view(2) == texts.tags;
+  if (!*row || stmt->is_null(0) || stmt->is_null(1) || stmt->is_null(2)) return std::optional<RowTexts>();
+  return std::optional<RowTexts>(RowTexts{stmt->text(0), stmt->text(1), stmt->text(2)});
+}
+
+// One note of a back-fill block.
+struct BackfillRow {
+  std::int64_t rowid = 0;
+  std::optional<RowTexts> texts;  // none for a note that is no longer live
+  std::optional<RowTexts> stored;
+  bool differs = false;
+};
+
+// Writes one block of notes (ascending numbers) in the caller's transaction: reads
+// their note rows and stored rows, preprocesses and compares on every core, and
+// rewrites the rows that differ. Returns how many of the notes were live.
+Result<std::uint32_t> backfill_block(db::Connection& conn,
+                                     std::span<const std::pair<std::int64_t, std::string>> notes) {
+  std::vector<BackfillRow> block(notes.size());
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    block[k].rowid = notes[k].first;
+    auto texts = raw_row_texts(conn, notes[k].second);
+    if (!texts) return fail(std::move(texts).error());
+    block[k].texts = std::move(*texts);
+    if (!block[k].texts) continue;
+    auto stored = stored_row(conn, block[k].rowid);
+    if (!stored) return fail(std::move(stored).error());
+    block[k].stored = std::move(*stored);
+  }
+  tbb::parallel_for(std::size_t{0}, block.size(), [&](std::size_t k) {
+    BackfillRow& row = block[k];
+    if (!row.texts) return;
+    row.texts = row.texts->preprocessed();
+    row.differs = row.stored != row.texts;
+  });
+  std::uint32_t live = 0;
+  for (const auto& row : block) {
+    if (!row.texts) continue;
+    ++live;
+    if (!row.differs) continue;
+    if (auto done = write_row(conn, row.rowid, *row.texts); !done) return fail(std::move(done).error());
+  }
+  return live;
 }
 
 }  // namespace
 
 Result<bool> sync_note(db::Connection& conn, std::string_view note_id) {
-  auto texts = row_texts(conn, note_id);
+  auto texts = raw_row_texts(conn, note_id);
   if (!texts) return fail(std::move(texts).error());
   if (!*texts) return false;
-  if (auto done = upsert_texts(conn, note_id, **texts); !done) return fail(std::move(done).error());
+  if (auto done = upsert_texts(conn, note_id, (*texts)->preprocessed()); !done) return fail(std::move(done).error());
   return true;
 }
 
@@ -228,17 +273,9 @@ Result<std::uint32_t> backfill_if_needed(const db::Pool& pool) {
     for (std::size_t start = 0; start < numbered.size(); start += kNotesPerTransaction) {
       const std::size_t end = std::min(numbered.size(), start + kNotesPerTransaction);
       auto done = in_transaction(conn, [&]() -> Result<void> {
-        for (std::size_t k = start; k < end; ++k) {
-          const auto& [rowid, id] = numbered[k];
-          auto texts = row_texts(conn, id);
-          if (!texts) return fail(std::move(texts).error());
-          if (!*texts) continue;
-          ++written;
-          auto same = row_holds(conn, rowid, **texts);
-          if (!same) return fail(std::move(same).error());
-          if (*same) continue;
-          if (auto wrote = write_row(conn, rowid, **texts); !wrote) return wrote;
-        }
+        auto live = backfill_block(conn, std::span(numbered).subspan(start, end - start));
+        if (!live) return fail(std::move(live).error());
+        written += *live;
         return {};
       });
       if (!done) return fail(std::move(done).error());
