@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "synthetic_vault.hpp"
+
 namespace docs_vault {
 
-inline constexpr int kNotes = 10'000;
+using synthetic_vault::kNotes;  // both benchmark vaults hold the same number of notes
 inline constexpr int kFolders = 60;
 
 class DocsVaultGenerator {

@@ -83,6 +83,9 @@ const fs::path& bench_home() {
   return home.root;
 }
 
+struct BenchVault;
+std::unique_ptr<db::Pool> freshly_scanned(const BenchVault& v);
+
 // A vault and its workspace under the private temporary home, built once per run.
 struct BenchVault {
   fs::path vault;
@@ -112,9 +115,7 @@ struct BenchVault {
 
   const db::Pool& indexed_pool() {
     if (!indexed) {
-      indexed = fresh_database(*ws);
-      auto report = indexer::full_scan(*indexed, vault);
-      check(report.has_value() && report->inserted == kNotes, "initial full_scan");
+      indexed = freshly_scanned(*this);
     }
     return *indexed;
   }
@@ -141,6 +142,14 @@ bool integrity_ok(const db::Pool& pool) {
   return stmt.has_value() && stmt->step().value_or(false) && stmt->text(0) == "ok";
 }
 
+// A new database holding one full scan of the vault.
+std::unique_ptr<db::Pool> freshly_scanned(const BenchVault& v) {
+  auto pool = fresh_database(*v.ws);
+  auto report = indexer::full_scan(*pool, v.vault);
+  check(report.has_value() && report->inserted == kNotes && report->errors.empty(), "fresh full_scan");
+  return pool;
+}
+
 void BM_FullScanFresh(benchmark::State& state, Shape shape) {
   auto& v = bench_vault(shape);
   v.indexed.reset();
@@ -165,9 +174,7 @@ void BM_BackfillAfterFreshScan(benchmark::State& state, Shape shape) {
   v.indexed.reset();
   for (auto _ : state) {
     state.PauseTiming();
-    auto pool = fresh_database(*v.ws);
-    auto report = indexer::full_scan(*pool, v.vault);
-    check(report.has_value() && report->inserted == kNotes, "fresh full_scan");
+    auto pool = freshly_scanned(v);
     state.ResumeTiming();
     auto written = fts::backfill_if_needed(*pool);
     check(written.has_value() && *written == kNotes, "backfill");
@@ -222,10 +229,7 @@ void BM_McpInitializeAfterFreshScan(benchmark::State& state, Shape shape) {
   v.indexed.reset();
   std::vector<double> ms;
   for (auto _ : state) {
-    auto pool = fresh_database(*v.ws);
-    auto report = indexer::full_scan(*pool, v.vault);
-    check(report.has_value() && report->inserted == kNotes, "fresh full_scan");
-    pool.reset();
+    freshly_scanned(v).reset();
     ms.push_back(mcp_initialize_ms(binary, v.vault));
   }
   report_percentiles(state, std::move(ms));
