@@ -66,8 +66,8 @@ struct RowTexts {
 };
 
 // The note's row texts, not yet preprocessed, from its note, chunk, tag and alias rows;
-// none when no live note has this id.
-Result<std::optional<RowTexts>> raw_row_texts(db::Connection& conn, std::string_view note_id) {
+// none when no live note has this id. Without `with_body` the body is left empty.
+Result<std::optional<RowTexts>> raw_row_texts(db::Connection& conn, std::string_view note_id, bool with_body = true) {
   std::optional<std::string> title;
   std::string path;
   {
@@ -82,11 +82,14 @@ Result<std::optional<RowTexts>> raw_row_texts(db::Connection& conn, std::string_
   }
   std::string title_text = display_title(title, path);
 
-  auto body = joined_column(conn,
-                            "SELECT ce.text FROM chunks c JOIN chunk_embeddings ce ON ce.content_hash = c.content_hash "
-                            "WHERE c.note_id = ? AND c.deleted_at IS NULL ORDER BY c.chunk_idx",
-                            note_id, "\n");
-  if (!body) return fail(std::move(body).error());
+  Result<std::string> body = std::string();
+  if (with_body) {
+    body = joined_column(conn,
+                         "SELECT ce.text FROM chunks c JOIN chunk_embeddings ce ON ce.content_hash = c.content_hash "
+                         "WHERE c.note_id = ? AND c.deleted_at IS NULL ORDER BY c.chunk_idx",
+                         note_id, "\n");
+    if (!body) return fail(std::move(body).error());
+  }
   auto tags = joined_column(conn, "SELECT tag FROM tags WHERE note_id = ?", note_id, " ");
   if (!tags) return fail(std::move(tags).error());
   // Aliases follow the title, each after one space.
@@ -203,6 +206,15 @@ Result<bool> sync_note(db::Connection& conn, std::string_view note_id) {
   if (!texts) return fail(std::move(texts).error());
   if (!*texts) return false;
   if (auto done = upsert_texts(conn, note_id, (*texts)->preprocessed()); !done) return fail(std::move(done).error());
+  return true;
+}
+
+Result<bool> sync_note(db::Connection& conn, std::string_view note_id, std::string_view preprocessed_body) {
+  auto texts = raw_row_texts(conn, note_id, false);
+  if (!texts) return fail(std::move(texts).error());
+  if (!*texts) return false;
+  RowTexts row{preprocess((*texts)->title), std::string(preprocessed_body), preprocess((*texts)->tags)};
+  if (auto done = upsert_texts(conn, note_id, row); !done) return fail(std::move(done).error());
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "indexer_entry.hpp"
+#include "vantorel_core/fts.hpp"
 #include "vantorel_core/ids.hpp"
 #include "vantorel_core/indexer.hpp"
 
@@ -41,9 +42,13 @@ std::int64_t updated_ms(const ScannedFile& file, const parser::ParsedNote& note)
 // just written.
 using detail::BatchHooks;
 
-void sync_fts_now_or_later(db::Connection& conn, const std::string& id, const BatchHooks* batch) {
+// `prepared.fts_body` is the body of the row when the prepared chunks were written.
+void sync_fts_now_or_later(db::Connection& conn, const std::string& id, const detail::PreparedEntry& prepared,
+                           const BatchHooks* batch) {
   if (batch && batch->sync_fts_later) {
-    batch->sync_fts_later(id);
+    batch->sync_fts_later(id, prepared.fts_body);
+  } else if (prepared.fts_body) {
+    sync_fts(conn, id, *prepared.fts_body);
   } else {
     sync_fts(conn, id);
   }
@@ -61,7 +66,7 @@ Result<void> write_derived_rows(db::Connection& conn, const std::string& id, con
                                 const BatchHooks* batch) {
   if (auto done = insert_links_and_tags(conn, id, note); !done) return done;
   if (auto done = write_chunks(conn, id, title, note, prepared); !done) return done;
-  sync_fts_now_or_later(conn, id, batch);
+  sync_fts_now_or_later(conn, id, prepared, batch);
   return {};
 }
 
@@ -140,6 +145,20 @@ Result<EntryOutcome> index_new(db::Connection& conn, const ScannedFile& file, co
   return EntryOutcome::inserted(std::move(id));
 }
 
+// What the note's full-text row holds as its body once these chunks are its live ones:
+// each live chunk's queued text is its content (the entry's hash covers it).
+std::string fts_body_of(std::span<const chunking::Chunk> chunks) {
+  std::size_t size = 0;
+  for (const auto& chunk : chunks) size += chunk.content.size() + 1;
+  std::string body;
+  body.reserve(size);
+  for (const auto& chunk : chunks) {
+    if (&chunk != &chunks.front()) body.push_back('\n');
+    body.append(chunk.content);
+  }
+  return fts::preprocess(body);
+}
+
 Result<std::int64_t> count_live_chunks(db::Connection& conn, const std::string& id) {
   auto stmt = conn.prepare("SELECT count(*) FROM chunks WHERE note_id = ? AND deleted_at IS NULL");
   if (!stmt) return fail(std::move(stmt).error());
@@ -185,7 +204,7 @@ Result<EntryOutcome> repair_unchanged(db::Connection& conn, const ScannedFile& f
     if (auto done = write_chunks(conn, id, derived, parsed_note(), prepared); !done) {
       return fail(std::move(done).error());
     }
-    sync_fts_now_or_later(conn, id, batch);
+    sync_fts_now_or_later(conn, id, prepared, batch);
   }
 
   if (images_changed) {
@@ -225,7 +244,10 @@ Result<detail::PreparedEntry> detail::prepare_entry(const ScannedFile& file, con
   const bool changed = !prepared.existing || prepared.existing->content_hash != prepared.hash;
   const bool rechunk = !changed && prepared.existing->live_chunks == 0;
   if (changed || rechunk || images_changed) prepared.parsed = parser::parse(prepared.text);
-  if (changed || rechunk) prepared.chunks = chunking::chunk_note(prepared.parsed->body, derive_title_from_path(file.rel_path));
+  if (changed || rechunk) {
+    prepared.chunks = chunking::chunk_note(prepared.parsed->body, derive_title_from_path(file.rel_path));
+    prepared.fts_body = fts_body_of(*prepared.chunks);
+  }
   return prepared;
 }
 

@@ -164,7 +164,9 @@ class WriteBatch {
   void note_begins() { note_wrote_ = false; }
   bool note_wrote() const { return note_wrote_; }
 
-  void sync_fts_later(const std::string& note_id) { fts_.sync_later(note_id); }
+  void sync_fts_later(const std::string& note_id, std::optional<std::string> body) {
+    fts_.sync_later(note_id, std::move(body));
+  }
   void delete_fts_later(const std::string& note_id) { fts_.delete_later(note_id); }
 
   // After each note: commits once the batch is large or old enough. Fails when the
@@ -284,7 +286,9 @@ Result<ScanReport> full_scan(const db::Pool& pool, const std::filesystem::path& 
                                    }
                                    return batch.open();
                                  },
-                                 [&batch](const std::string& id) { batch.sync_fts_later(id); },
+                                 [&batch](const std::string& id, std::optional<std::string> body) {
+                                   batch.sync_fts_later(id, std::move(body));
+                                 },
                                  [&batch] { return !batch.optimistic(); }};
 
   // Writes the notes up to and including `index`, whose file was prepared as `prepared`;

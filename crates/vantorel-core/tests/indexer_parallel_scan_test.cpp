@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "db_fixture.hpp"
+#include "vantorel_core/fts.hpp"
 #include "vantorel_core/indexer.hpp"
 
 namespace vantorel_core {
@@ -94,6 +95,12 @@ TEST_F(IndexerParallelScanTest, RowsEqualThoseOfASingleThreadedScan) {
   const indexer::ScanReport again = scan();
   EXPECT_EQ(again.unchanged, parallel_report.inserted);
   EXPECT_EQ(again.inserted + again.updated + again.deleted, 0u);
+  EXPECT_EQ(snapshot(), single);
+
+  // The scan writes full-text bodies from the chunks it cut; rebuilding every row from
+  // the stored chunk texts must give the same rows.
+  auto rebuilt = fts::backfill_if_needed(pool());
+  ASSERT_TRUE(rebuilt) << rebuilt.error().message();
   EXPECT_EQ(snapshot(), single);
 }
 
