@@ -1,11 +1,19 @@
-// Indexing a synthetic vault of 10,000 notes (1-10 KB each, front matter, about five
-// links and three tags per note, some code fences, some CJK text):
-//   - full_scan of the fresh vault into a new database (notes/s),
+// Indexing two vaults of 10,000 notes: the synthetic one (1-10 KB each, front matter,
+// about five links and three tags per note, some code fences, some CJK text) and one
+// shaped like real documentation (docs_vault.hpp):
+//   - full_scan of the fresh vault into a new database (notes/s and MB/s),
+//   - fts::backfill_if_needed right after that scan,
+//   - the first answer of `vantorel mcp` to "initialize" after that scan (the server
+//     back-fills the full-text index before it answers; needs the built binary:
+//     build/shell/vantorel, or the path in VANTOREL_BIN),
 //   - full_scan again with nothing changed (notes/s),
 //   - reindex_entry of one changed 10 KB note (p50),
 //   - fts::search of a two-word query (p50), next to `grep -rli` of the same two words.
-// Run it pinned to one core: taskset -c 0 build/bench/index_bench
+// The scan prepares notes on every core: run it as is for the wall figures, and pinned
+// to one core (taskset -c 0 build/bench/index_bench) for the single-core ones.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "../crates/vantorel-mcp/bench/pipe_lines.hpp"
 #include "bench_support.hpp"
+#include "docs_vault.hpp"
 #include "synthetic_vault.hpp"
 #include "vantorel_core/db.hpp"
 #include "vantorel_core/fts.hpp"
@@ -48,18 +58,50 @@ std::unique_ptr<db::Pool> fresh_database(const workspace::Workspace& ws) {
   return std::make_unique<db::Pool>(std::move(*pool));
 }
 
-// The vault and its workspace under a private temporary home, built once per run.
+enum class Shape { Synthetic, Docs };
+
+std::uint64_t markdown_bytes(const fs::path& vault) {
+  std::uint64_t bytes = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(vault)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".md") bytes += entry.file_size();
+  }
+  return bytes;
+}
+
+// One private temporary home for both vaults: the index lock finds a vault's workspace
+// through the home of the moment.
+struct BenchHome {
+  fs::path root = synthetic_vault::make_temp_home("vantorel-index-bench");
+  ~BenchHome() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+};
+
+const fs::path& bench_home() {
+  static BenchHome home;
+  return home.root;
+}
+
+struct BenchVault;
+std::unique_ptr<db::Pool> freshly_scanned(const BenchVault& v);
+
+// A vault and its workspace under the private temporary home, built once per run.
 struct BenchVault {
-  fs::path root;
   fs::path vault;
+  std::uint64_t bytes = 0;
   std::optional<workspace::Workspace> ws;
   std::unique_ptr<db::Pool> indexed;  // the database after one full scan
 
-  BenchVault() {
-    root = synthetic_vault::make_temp_home("vantorel-index-bench");
-    vault = root / "vault";
+  explicit BenchVault(Shape shape) {
+    vault = bench_home() / (shape == Shape::Docs ? "docs" : "synthetic");
     fs::create_directories(vault);
-    VaultGenerator(42).write(vault);
+    if (shape == Shape::Docs) {
+      docs_vault::DocsVaultGenerator(42).write(vault);
+    } else {
+      VaultGenerator(42).write(vault);
+    }
+    bytes = markdown_bytes(vault);
     auto resolved = workspace::Workspace::resolve(vault);
     check(resolved.has_value(), "workspace");
     ws = *resolved;
@@ -68,26 +110,48 @@ struct BenchVault {
   ~BenchVault() {
     indexed.reset();
     std::error_code ignored;
-    fs::remove_all(root, ignored);
+    fs::remove_all(vault, ignored);
   }
 
   const db::Pool& indexed_pool() {
     if (!indexed) {
-      indexed = fresh_database(*ws);
-      auto report = indexer::full_scan(*indexed, vault);
-      check(report.has_value() && report->inserted == kNotes, "initial full_scan");
+      indexed = freshly_scanned(*this);
     }
     return *indexed;
   }
 };
 
-BenchVault& bench_vault() {
-  static BenchVault vault;
-  return vault;
+BenchVault& bench_vault(Shape shape = Shape::Synthetic) {
+  static BenchVault synthetic(Shape::Synthetic);
+  if (shape == Shape::Synthetic) return synthetic;
+  static BenchVault docs(Shape::Docs);
+  return docs;
 }
 
-void BM_FullScanFresh(benchmark::State& state) {
-  auto& v = bench_vault();
+void rates(benchmark::State& state, const BenchVault& v) {
+  state.counters["notes_per_s"] =
+      benchmark::Counter(static_cast<double>(kNotes), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MB_per_s"] =
+      benchmark::Counter(static_cast<double>(v.bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+bool integrity_ok(const db::Pool& pool) {
+  auto lease = pool.acquire();
+  check(lease.has_value(), "acquire");
+  auto stmt = (*lease)->prepare("PRAGMA integrity_check");
+  return stmt.has_value() && stmt->step().value_or(false) && stmt->text(0) == "ok";
+}
+
+// A new database holding one full scan of the vault.
+std::unique_ptr<db::Pool> freshly_scanned(const BenchVault& v) {
+  auto pool = fresh_database(*v.ws);
+  auto report = indexer::full_scan(*pool, v.vault);
+  check(report.has_value() && report->inserted == kNotes && report->errors.empty(), "fresh full_scan");
+  return pool;
+}
+
+void BM_FullScanFresh(benchmark::State& state, Shape shape) {
+  auto& v = bench_vault(shape);
   v.indexed.reset();
   for (auto _ : state) {
     state.PauseTiming();
@@ -96,22 +160,89 @@ void BM_FullScanFresh(benchmark::State& state) {
     auto report = indexer::full_scan(*pool, v.vault);
     check(report.has_value() && report->inserted == kNotes && report->errors.empty(), "fresh full_scan");
     state.PauseTiming();
+    check(integrity_ok(*pool), "integrity_check");
     pool.reset();
     state.ResumeTiming();
   }
-  state.counters["notes_per_s"] =
-      benchmark::Counter(static_cast<double>(kNotes), benchmark::Counter::kIsIterationInvariantRate);
+  rates(state, v);
 }
 
-void BM_FullScanUnchanged(benchmark::State& state) {
-  auto& v = bench_vault();
+// The headless server's first start after a fresh scan: the flag is unset, so every
+// note's row is checked (and rewritten where it differs).
+void BM_BackfillAfterFreshScan(benchmark::State& state, Shape shape) {
+  auto& v = bench_vault(shape);
+  v.indexed.reset();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto pool = freshly_scanned(v);
+    state.ResumeTiming();
+    auto written = fts::backfill_if_needed(*pool);
+    check(written.has_value() && *written == kNotes, "backfill");
+    state.PauseTiming();
+    pool.reset();
+    state.ResumeTiming();
+  }
+}
+
+// Milliseconds from starting `vantorel mcp` on the vault to its answer to "initialize".
+double mcp_initialize_ms(const std::string& binary, const fs::path& vault) {
+  int to_server[2];
+  int from_server[2];
+  check(::pipe(to_server) == 0 && ::pipe(from_server) == 0, "pipe");
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  check(child >= 0, "fork");
+  if (child == 0) {
+    ::dup2(to_server[0], STDIN_FILENO);
+    ::dup2(from_server[1], STDOUT_FILENO);
+    ::close(to_server[1]);
+    ::close(from_server[0]);
+    ::execl(binary.c_str(), binary.c_str(), "mcp", "--vault", vault.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(to_server[0]);
+  ::close(from_server[1]);
+  check(pipe_lines::write_all(to_server[1], R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":)"
+                                            R"({"protocolVersion":"2025-11-25","capabilities":{},)"
+                                            R"("clientInfo":{"name":"bench","version":"1"}}})"
+                                            "\n"),
+        "write initialize");
+  pipe_lines::LineReader reader(from_server[0]);
+  std::string line;
+  check(reader.next(line) && line.find("\"result\"") != std::string::npos, "initialize answer");
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  ::close(to_server[1]);
+  ::close(from_server[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return ms;
+}
+
+void BM_McpInitializeAfterFreshScan(benchmark::State& state, Shape shape) {
+  const char* configured = std::getenv("VANTOREL_BIN");
+  const std::string binary = configured ? configured : VANTOREL_SOURCE_DIR "/build/shell/vantorel";
+  if (::access(binary.c_str(), X_OK) != 0) {
+    state.SkipWithError("vantorel binary not built");
+    return;
+  }
+  auto& v = bench_vault(shape);
+  v.indexed.reset();
+  std::vector<double> ms;
+  for (auto _ : state) {
+    freshly_scanned(v).reset();
+    ms.push_back(mcp_initialize_ms(binary, v.vault));
+  }
+  report_percentiles(state, std::move(ms));
+}
+
+void BM_FullScanUnchanged(benchmark::State& state, Shape shape) {
+  auto& v = bench_vault(shape);
   const auto& pool = v.indexed_pool();
   for (auto _ : state) {
     auto report = indexer::full_scan(pool, v.vault);
     check(report.has_value() && report->unchanged == kNotes, "unchanged full_scan");
   }
-  state.counters["notes_per_s"] =
-      benchmark::Counter(static_cast<double>(kNotes), benchmark::Counter::kIsIterationInvariantRate);
+  rates(state, v);
 }
 
 // Each iteration re-indexes the note after an edit of its last paragraph, as an editor
@@ -191,8 +322,18 @@ void grep_words(benchmark::State& state, const char* a, const char* b) {
 void BM_GrepTwoWords(benchmark::State& state) { grep_words(state, kQueryWordA, kQueryWordB); }
 void BM_GrepTwoFrequentWords(benchmark::State& state) { grep_words(state, kFrequentA, kFrequentB); }
 
-BENCHMARK(BM_FullScanFresh)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FullScanUnchanged)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FullScanFresh, synthetic, Shape::Synthetic)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_FullScanFresh, docs, Shape::Docs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_BackfillAfterFreshScan, synthetic, Shape::Synthetic)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(BM_BackfillAfterFreshScan, docs, Shape::Docs)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_McpInitializeAfterFreshScan, docs, Shape::Docs)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK_CAPTURE(BM_FullScanUnchanged, synthetic, Shape::Synthetic)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_FullScanUnchanged, docs, Shape::Docs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ReindexEntry10KB)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_FtsSearchTwoWords)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_GrepTwoWords)->Unit(benchmark::kMillisecond)->Iterations(10);

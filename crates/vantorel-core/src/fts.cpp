@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include <fmt/format.h>
+#include <tbb/parallel_for.h>
 
 #include "query_support.hpp"
 #include "vantorel_core/app_meta.hpp"
@@ -52,7 +53,21 @@ Result<std::vector<SearchHit>> collect(db::Statement& stmt) {
 
 }  // namespace
 
-Result<bool> sync_note(db::Connection& conn, std::string_view note_id) {
+namespace {
+
+// A note's three texts, before or after preprocessing.
+struct RowTexts {
+  std::string title;
+  std::string body;
+  std::string tags;
+
+  bool operator==(const RowTexts&) const = default;
+  RowTexts preprocessed() const { return RowTexts{preprocess(title), preprocess(body), preprocess(tags)}; }
+};
+
+// The note's row texts, not yet preprocessed, from its note, chunk, tag and alias rows;
+// none when no live note has this id. Without `with_body` the body is left empty.
+Result<std::optional<RowTexts>> raw_row_texts(db::Connection& conn, std::string_view note_id, bool with_body = true) {
   std::optional<std::string> title;
   std::string path;
   {
@@ -61,17 +76,20 @@ Result<bool> sync_note(db::Connection& conn, std::string_view note_id) {
     stmt->bind_all(note_id);
     auto row = stmt->step();
     if (!row) return fail(std::move(row).error());
-    if (!*row) return false;
+    if (!*row) return std::optional<RowTexts>();
     path = stmt->text(0);
     title = stmt->opt_text(1);
   }
   std::string title_text = display_title(title, path);
 
-  auto body = joined_column(conn,
-                            "SELECT ce.text FROM chunks c JOIN chunk_embeddings ce ON ce.content_hash = c.content_hash "
-                            "WHERE c.note_id = ? AND c.deleted_at IS NULL ORDER BY c.chunk_idx",
-                            note_id, "\n");
-  if (!body) return fail(std::move(body).error());
+  Result<std::string> body = std::string();
+  if (with_body) {
+    body = joined_column(conn,
+                         "SELECT ce.text FROM chunks c JOIN chunk_embeddings ce ON ce.content_hash = c.content_hash "
+                         "WHERE c.note_id = ? AND c.deleted_at IS NULL ORDER BY c.chunk_idx",
+                         note_id, "\n");
+    if (!body) return fail(std::move(body).error());
+  }
   auto tags = joined_column(conn, "SELECT tag FROM tags WHERE note_id = ?", note_id, " ");
   if (!tags) return fail(std::move(tags).error());
   // Aliases follow the title, each after one space.
@@ -82,8 +100,121 @@ Result<bool> sync_note(db::Connection& conn, std::string_view note_id) {
         title_text.append(stmt.text_view(0));
       });
   if (!aliases) return fail(std::move(aliases).error());
+  return std::optional<RowTexts>(RowTexts{std::move(title_text), std::move(*body), std::move(*tags)});
+}
 
-  if (auto done = upsert(conn, note_id, title_text, *body, *tags); !done) return fail(std::move(done).error());
+// Runs `write` in its own transaction when the caller has none; inside a caller's
+// transaction it is part of that one (a savepoint would make FTS5 write out its
+// pending terms).
+template <typename F>
+Result<void> in_transaction(db::Connection& conn, F&& write) {
+  std::optional<db::Transaction> tx;
+  if (!conn.in_transaction()) {
+    auto begun = db::Transaction::begin(conn);
+    if (!begun) return fail(std::move(begun).error());
+    tx.emplace(std::move(*begun));
+  }
+  if (auto done = write(); !done) return done;
+  if (tx) return tx->commit();
+  return {};
+}
+
+Result<std::int64_t> assign_number(db::Connection& conn, std::string_view note_id) {
+  if (auto done = conn.execute("INSERT OR IGNORE INTO notes_fts_map (note_id) VALUES (?)", note_id); !done) {
+    return fail(std::move(done).error());
+  }
+  auto stmt = conn.prepare("SELECT rowid FROM notes_fts_map WHERE note_id = ?");
+  if (!stmt) return fail(std::move(stmt).error());
+  stmt->bind_all(note_id);
+  auto row = stmt->step();
+  if (!row) return fail(std::move(row).error());
+  if (!*row) return fail(CoreError::sql(0, "(code: 0) notes_fts_map has no row for the note"));
+  return stmt->int64(0);
+}
+
+// Removes the previous row under this number and inserts the new one in a single
+// statement, so that no failure can leave the note without its row.
+Result<void> write_row(db::Connection& conn, std::int64_t rowid, const RowTexts& texts) {
+  return conn.execute("INSERT OR REPLACE INTO notes_fts (rowid, title, body, tags) VALUES (?, ?, ?, ?)", rowid,
+                      texts.title, texts.body, texts.tags);
+}
+
+Result<void> upsert_texts(db::Connection& conn, std::string_view note_id, const RowTexts& texts) {
+  return in_transaction(conn, [&]() -> Result<void> {
+    auto rowid = assign_number(conn, note_id);
+    if (!rowid) return fail(std::move(rowid).error());
+    return write_row(conn, *rowid, texts);
+  });
+}
+
+// The texts stored under this number; none when there is no row (or a NULL text, which
+// no write of ours stores).
+Result<std::optional<RowTexts>> stored_row(db::Connection& conn, std::int64_t rowid) {
+  auto stmt = conn.prepare("SELECT title, body, tags FROM notes_fts WHERE rowid = ?");
+  if (!stmt) return fail(std::move(stmt).error());
+  stmt->bind_all(rowid);
+  auto row = stmt->step();
+  if (!row) return fail(std::move(row).error());
+  if (!*row || stmt->is_null(0) || stmt->is_null(1) || stmt->is_null(2)) return std::optional<RowTexts>();
+  return std::optional<RowTexts>(RowTexts{stmt->text(0), stmt->text(1), stmt->text(2)});
+}
+
+// One note of a back-fill block.
+struct BackfillRow {
+  std::int64_t rowid = 0;
+  std::optional<RowTexts> texts;  // none for a note that is no longer live
+  std::optional<RowTexts> stored;
+  bool differs = false;
+};
+
+// Writes one block of notes (ascending numbers) in the caller's transaction: reads
+// their note rows and stored rows, preprocesses and compares on every core, and
+// rewrites the rows that differ. Returns how many of the notes were live.
+Result<std::uint32_t> backfill_block(db::Connection& conn,
+                                     std::span<const std::pair<std::int64_t, std::string>> notes) {
+  std::vector<BackfillRow> block(notes.size());
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    block[k].rowid = notes[k].first;
+    auto texts = raw_row_texts(conn, notes[k].second);
+    if (!texts) return fail(std::move(texts).error());
+    block[k].texts = std::move(*texts);
+    if (!block[k].texts) continue;
+    auto stored = stored_row(conn, block[k].rowid);
+    if (!stored) return fail(std::move(stored).error());
+    block[k].stored = std::move(*stored);
+  }
+  tbb::parallel_for(std::size_t{0}, block.size(), [&](std::size_t k) {
+    BackfillRow& row = block[k];
+    if (!row.texts) return;
+    row.texts = row.texts->preprocessed();
+    row.differs = row.stored != row.texts;
+  });
+  std::uint32_t live = 0;
+  for (const auto& row : block) {
+    if (!row.texts) continue;
+    ++live;
+    if (!row.differs) continue;
+    if (auto done = write_row(conn, row.rowid, *row.texts); !done) return fail(std::move(done).error());
+  }
+  return live;
+}
+
+}  // namespace
+
+Result<bool> sync_note(db::Connection& conn, std::string_view note_id) {
+  auto texts = raw_row_texts(conn, note_id);
+  if (!texts) return fail(std::move(texts).error());
+  if (!*texts) return false;
+  if (auto done = upsert_texts(conn, note_id, (*texts)->preprocessed()); !done) return fail(std::move(done).error());
+  return true;
+}
+
+Result<bool> sync_note(db::Connection& conn, std::string_view note_id, std::string_view preprocessed_body) {
+  auto texts = raw_row_texts(conn, note_id, false);
+  if (!texts) return fail(std::move(texts).error());
+  if (!*texts) return false;
+  RowTexts row{preprocess((*texts)->title), std::string(preprocessed_body), preprocess((*texts)->tags)};
+  if (auto done = upsert_texts(conn, note_id, row); !done) return fail(std::move(done).error());
   return true;
 }
 
@@ -93,34 +224,7 @@ Result<bool> sync_note(const db::Pool& pool, std::string_view note_id) {
 
 Result<void> upsert(db::Connection& conn, std::string_view note_id, std::string_view title, std::string_view body,
                     std::string_view tags) {
-  // Its own transaction when the caller has none; inside a caller's transaction it is
-  // part of that one (a savepoint would make FTS5 write out its pending terms).
-  std::optional<db::Transaction> tx;
-  if (!conn.in_transaction()) {
-    auto begun = db::Transaction::begin(conn);
-    if (!begun) return fail(std::move(begun).error());
-    tx.emplace(std::move(*begun));
-  }
-  if (auto done = conn.execute("INSERT OR IGNORE INTO notes_fts_map (note_id) VALUES (?)", note_id); !done) return done;
-  std::int64_t rowid = 0;
-  {
-    auto stmt = conn.prepare("SELECT rowid FROM notes_fts_map WHERE note_id = ?");
-    if (!stmt) return fail(std::move(stmt).error());
-    stmt->bind_all(note_id);
-    auto row = stmt->step();
-    if (!row) return fail(std::move(row).error());
-    if (!*row) return fail(CoreError::sql(0, "(code: 0) notes_fts_map has no row for the note"));
-    rowid = stmt->int64(0);
-  }
-  // Removes the previous row under this number and inserts the new one in a single
-  // statement, so that no failure can leave the note without its row.
-  if (auto done = conn.execute("INSERT OR REPLACE INTO notes_fts (rowid, title, body, tags) VALUES (?, ?, ?, ?)", rowid,
-                               preprocess(title), preprocess(body), preprocess(tags));
-      !done) {
-    return done;
-  }
-  if (tx) return tx->commit();
-  return {};
+  return upsert_texts(conn, note_id, RowTexts{preprocess(title), preprocess(body), preprocess(tags)});
 }
 
 Result<void> upsert(const db::Pool& pool, std::string_view note_id, std::string_view title, std::string_view body,
@@ -146,28 +250,47 @@ Result<void> remove(const db::Pool& pool, std::string_view note_id) {
   return db::with_connection(pool, [&](db::Connection& conn) { return remove(conn, note_id); });
 }
 
+// Gives the same table as synchronising every live note one by one in path order, in
+// far less time: the live notes without a number get theirs first, in path order (as
+// those synchronisations would hand them out); the rows are then written in batched
+// transactions in the order of their numbers (FTS5 writes out its pending terms
+// whenever a lower number follows a higher one), and a row that already holds what the
+// synchronisation would write is left as it is, which after a full scan is every row.
 Result<std::uint32_t> backfill_if_needed(const db::Pool& pool) {
   return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::uint32_t> {
     auto flag = db::app_meta::get(conn, db::app_meta::kFtsBackfilled);
     if (!flag) return fail(std::move(flag).error());
     if (*flag && **flag == "true") return 0u;
 
-    std::vector<std::string> ids;
-    {
-      auto stmt = conn.prepare("SELECT id FROM notes WHERE deleted_at IS NULL ORDER BY path");
-      if (!stmt) return fail(std::move(stmt).error());
-      for (;;) {
-        auto row = stmt->step();
-        if (!row) return fail(std::move(row).error());
-        if (!*row) break;
-        ids.push_back(stmt->text(0));
-      }
-    }
-    std::uint32_t written = 0;
-    for (const auto& id : ids) {
-      auto done = sync_note(conn, id);
+    auto ids = qs::text_column(conn, "SELECT id FROM notes WHERE deleted_at IS NULL ORDER BY path");
+    if (!ids) return fail(std::move(ids).error());
+    std::vector<std::pair<std::int64_t, std::string>> numbered;
+    numbered.reserve(ids->size());
+    constexpr std::size_t kNotesPerTransaction = 2000;
+    for (std::size_t start = 0; start < ids->size(); start += kNotesPerTransaction) {
+      const std::size_t end = std::min(ids->size(), start + kNotesPerTransaction);
+      auto done = in_transaction(conn, [&]() -> Result<void> {
+        for (std::size_t k = start; k < end; ++k) {
+          auto rowid = assign_number(conn, (*ids)[k]);
+          if (!rowid) return fail(std::move(rowid).error());
+          numbered.emplace_back(*rowid, std::move((*ids)[k]));
+        }
+        return {};
+      });
       if (!done) return fail(std::move(done).error());
-      if (*done) ++written;
+    }
+    std::sort(numbered.begin(), numbered.end());
+
+    std::uint32_t written = 0;
+    for (std::size_t start = 0; start < numbered.size(); start += kNotesPerTransaction) {
+      const std::size_t end = std::min(numbered.size(), start + kNotesPerTransaction);
+      auto done = in_transaction(conn, [&]() -> Result<void> {
+        auto live = backfill_block(conn, std::span(numbered).subspan(start, end - start));
+        if (!live) return fail(std::move(live).error());
+        written += *live;
+        return {};
+      });
+      if (!done) return fail(std::move(done).error());
     }
     if (auto done = db::app_meta::set(conn, db::app_meta::kFtsBackfilled, "true"); !done) {
       return fail(std::move(done).error());

@@ -8,6 +8,12 @@ namespace vantorel_core::indexer {
 
 Result<void> index_chunks(db::Connection& conn, std::string_view note_id, std::string_view title,
                           const parser::ParsedNote& note) {
+  const auto chunks = chunking::chunk_note(note.body, title);
+  return index_chunks(conn, note_id, title, chunks);
+}
+
+Result<void> index_chunks(db::Connection& conn, std::string_view note_id, std::string_view title,
+                          std::span<const chunking::Chunk> chunks) {
   auto old_hashes = query_support::text_column(
       conn, "SELECT content_hash FROM chunks WHERE note_id = ? AND deleted_at IS NULL", note_id);
   if (!old_hashes) return fail(std::move(old_hashes).error());
@@ -17,8 +23,9 @@ Result<void> index_chunks(db::Connection& conn, std::string_view note_id, std::s
     return done;
   }
 
-  std::unordered_set<std::string> new_hashes;
-  for (const auto& chunk : chunking::chunk_note(note.body, title)) {
+  std::unordered_set<std::string_view> new_hashes;
+  new_hashes.reserve(chunks.size());
+  for (const auto& chunk : chunks) {
     new_hashes.insert(chunk.content_hash);
     if (auto done = conn.execute(
             "INSERT INTO chunks (id, note_id, chunk_idx, chunk_type, content_hash, content_preview, heading_path, "

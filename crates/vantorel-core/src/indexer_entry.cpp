@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "indexer_entry.hpp"
+#include "vantorel_core/fts.hpp"
 #include "vantorel_core/ids.hpp"
 #include "vantorel_core/indexer.hpp"
 
@@ -41,19 +42,31 @@ std::int64_t updated_ms(const ScannedFile& file, const parser::ParsedNote& note)
 // just written.
 using detail::BatchHooks;
 
-void sync_fts_now_or_later(db::Connection& conn, const std::string& id, const BatchHooks* batch) {
+// `prepared.fts_body` is the body of the row when the prepared chunks were written.
+void sync_fts_now_or_later(db::Connection& conn, const std::string& id, const detail::PreparedEntry& prepared,
+                           const BatchHooks* batch) {
   if (batch && batch->sync_fts_later) {
-    batch->sync_fts_later(id);
+    batch->sync_fts_later(id, prepared.fts_body);
+  } else if (prepared.fts_body) {
+    sync_fts(conn, id, *prepared.fts_body);
   } else {
     sync_fts(conn, id);
   }
 }
 
+// The prepared cut of the body, or a fresh one.
+Result<void> write_chunks(db::Connection& conn, const std::string& id, const std::string& title,
+                          const parser::ParsedNote& note, const detail::PreparedEntry& prepared) {
+  if (prepared.chunks) return index_chunks(conn, id, title, *prepared.chunks);
+  return index_chunks(conn, id, title, note);
+}
+
 Result<void> write_derived_rows(db::Connection& conn, const std::string& id, const std::string& title,
-                                const parser::ParsedNote& note, const BatchHooks* batch) {
+                                const parser::ParsedNote& note, const detail::PreparedEntry& prepared,
+                                const BatchHooks* batch) {
   if (auto done = insert_links_and_tags(conn, id, note); !done) return done;
-  if (auto done = index_chunks(conn, id, title, note); !done) return done;
-  sync_fts_now_or_later(conn, id, batch);
+  if (auto done = write_chunks(conn, id, title, note, prepared); !done) return done;
+  sync_fts_now_or_later(conn, id, prepared, batch);
   return {};
 }
 
@@ -79,10 +92,11 @@ Result<NoteTransaction> begin_note(db::Connection& conn, const BatchHooks* batch
   return NoteTransaction(std::move(*tx));
 }
 
-Result<EntryOutcome> index_changed(db::Connection& conn, const ScannedFile& file, const std::string& text,
-                                   const std::string& hash, const std::string& id, const ImageNameMap& images,
-                                   const BatchHooks* batch) {
-  const parser::ParsedNote note = parser::parse(text);
+Result<EntryOutcome> index_changed(db::Connection& conn, const ScannedFile& file,
+                                   const detail::PreparedEntry& prepared, const std::string& id,
+                                   const ImageNameMap& images, const BatchHooks* batch) {
+  const parser::ParsedNote& note = *prepared.parsed;
+  const std::string& hash = prepared.hash;
   const auto cover = resolve_cover(note.cover, file.rel_path, images);
   const std::string title = derive_title_from_path(file.rel_path);
 
@@ -98,15 +112,18 @@ Result<EntryOutcome> index_changed(db::Connection& conn, const ScannedFile& file
   }
   if (auto done = conn.execute("DELETE FROM links WHERE source_id = ?", id); !done) return fail(std::move(done).error());
   if (auto done = conn.execute("DELETE FROM tags WHERE note_id = ?", id); !done) return fail(std::move(done).error());
-  if (auto done = write_derived_rows(conn, id, title, note, batch); !done) return fail(std::move(done).error());
+  if (auto done = write_derived_rows(conn, id, title, note, prepared, batch); !done) {
+    return fail(std::move(done).error());
+  }
   if (auto done = tx->commit(); !done) return fail(std::move(done).error());
   return EntryOutcome::updated(id);
 }
 
-Result<EntryOutcome> index_new(db::Connection& conn, const ScannedFile& file, const std::string& text,
-                               const std::string& hash, const ImageNameMap& images, const BatchHooks* batch) {
+Result<EntryOutcome> index_new(db::Connection& conn, const ScannedFile& file, const detail::PreparedEntry& prepared,
+                               const ImageNameMap& images, const BatchHooks* batch) {
   std::string id = ids::new_id();
-  const parser::ParsedNote note = parser::parse(text);
+  const parser::ParsedNote& note = *prepared.parsed;
+  const std::string& hash = prepared.hash;
   const auto cover = resolve_cover(note.cover, file.rel_path, images);
   const std::string title = derive_title_from_path(file.rel_path);
   const std::int64_t created = note.created ? to_ms(*note.created) : file_time_ms(file);
@@ -121,9 +138,25 @@ Result<EntryOutcome> index_new(db::Connection& conn, const ScannedFile& file, co
       !done) {
     return fail(std::move(done).error());
   }
-  if (auto done = write_derived_rows(conn, id, title, note, batch); !done) return fail(std::move(done).error());
+  if (auto done = write_derived_rows(conn, id, title, note, prepared, batch); !done) {
+    return fail(std::move(done).error());
+  }
   if (auto done = tx->commit(); !done) return fail(std::move(done).error());
   return EntryOutcome::inserted(std::move(id));
+}
+
+// What the note's full-text row holds as its body once these chunks are its live ones:
+// each live chunk's queued text is its content (the entry's hash covers it).
+std::string fts_body_of(std::span<const chunking::Chunk> chunks) {
+  std::size_t size = 0;
+  for (const auto& chunk : chunks) size += chunk.content.size() + 1;
+  std::string body;
+  body.reserve(size);
+  for (const auto& chunk : chunks) {
+    if (&chunk != &chunks.front()) body.push_back('\n');
+    body.append(chunk.content);
+  }
+  return fts::preprocess(body);
 }
 
 Result<std::int64_t> count_live_chunks(db::Connection& conn, const std::string& id) {
@@ -137,9 +170,10 @@ Result<std::int64_t> count_live_chunks(db::Connection& conn, const std::string& 
 
 // The repairs of a note whose file is unchanged. The transaction is opened only when
 // one of them has something to write, so an unchanged vault is scanned without writes.
-Result<EntryOutcome> repair_unchanged(db::Connection& conn, const ScannedFile& file, const std::string& text,
-                                      const ExistingNote& note_row, const ImageNameMap& images, bool images_changed,
-                                      const BatchHooks* batch) {
+Result<EntryOutcome> repair_unchanged(db::Connection& conn, const ScannedFile& file,
+                                      const detail::PreparedEntry& prepared, const ImageNameMap& images,
+                                      bool images_changed, const BatchHooks* batch) {
+  const ExistingNote& note_row = *prepared.existing;
   std::optional<NoteTransaction> tx;
   auto ensure_tx = [&]() -> Result<void> {
     if (tx) return {};
@@ -150,7 +184,8 @@ Result<EntryOutcome> repair_unchanged(db::Connection& conn, const ScannedFile& f
   };
   std::optional<parser::ParsedNote> parsed;
   auto parsed_note = [&]() -> const parser::ParsedNote& {
-    if (!parsed) parsed = parser::parse(text);
+    if (prepared.parsed) return *prepared.parsed;
+    if (!parsed) parsed = parser::parse(prepared.text);
     return *parsed;
   };
   const std::string& id = note_row.id;
@@ -166,8 +201,10 @@ Result<EntryOutcome> repair_unchanged(db::Connection& conn, const ScannedFile& f
   }
   if (live == 0) {
     if (auto done = ensure_tx(); !done) return fail(std::move(done).error());
-    if (auto done = index_chunks(conn, id, derived, parsed_note()); !done) return fail(std::move(done).error());
-    sync_fts_now_or_later(conn, id, batch);
+    if (auto done = write_chunks(conn, id, derived, parsed_note(), prepared); !done) {
+      return fail(std::move(done).error());
+    }
+    sync_fts_now_or_later(conn, id, prepared, batch);
   }
 
   if (images_changed) {
@@ -195,19 +232,40 @@ Result<EntryOutcome> repair_unchanged(db::Connection& conn, const ScannedFile& f
 
 }  // namespace
 
+Result<detail::PreparedEntry> detail::prepare_entry(const ScannedFile& file, const ExistingNotes& existing,
+                                                    bool images_changed) {
+  auto text = read_note_text(file.abs_path);
+  if (!text) return fail(std::move(text).error());
+  PreparedEntry prepared;
+  prepared.text = std::move(*text);
+  prepared.hash = sha256_hex(prepared.text);
+  if (auto found = existing.find(file.rel_path); found != existing.end()) prepared.existing = &found->second;
+
+  const bool changed = !prepared.existing || prepared.existing->content_hash != prepared.hash;
+  const bool rechunk = !changed && prepared.existing->live_chunks == 0;
+  if (changed || rechunk || images_changed) prepared.parsed = parser::parse(prepared.text);
+  if (changed || rechunk) {
+    prepared.chunks = chunking::chunk_note(prepared.parsed->body, derive_title_from_path(file.rel_path));
+    prepared.fts_body = fts_body_of(*prepared.chunks);
+  }
+  return prepared;
+}
+
+Result<EntryOutcome> detail::write_entry(db::Connection& conn, const ScannedFile& file, const PreparedEntry& prepared,
+                                         const ImageNameMap& images, bool images_changed, const BatchHooks* batch) {
+  if (!prepared.existing) return index_new(conn, file, prepared, images, batch);
+  if (prepared.existing->content_hash != prepared.hash) {
+    return index_changed(conn, file, prepared, prepared.existing->id, images, batch);
+  }
+  return repair_unchanged(conn, file, prepared, images, images_changed, batch);
+}
+
 Result<EntryOutcome> detail::reindex_entry(db::Connection& conn, const ScannedFile& file, const ExistingNotes& existing,
                                            const ImageNameMap& images, bool images_changed,
                                            const BatchHooks* batch) {
-  auto text = read_note_text(file.abs_path);
-  if (!text) return fail(std::move(text).error());
-  const std::string hash = sha256_hex(*text);
-
-  auto found = existing.find(file.rel_path);
-  if (found == existing.end()) return index_new(conn, file, *text, hash, images, batch);
-  if (found->second.content_hash != hash) {
-    return index_changed(conn, file, *text, hash, found->second.id, images, batch);
-  }
-  return repair_unchanged(conn, file, *text, found->second, images, images_changed, batch);
+  auto prepared = prepare_entry(file, existing, images_changed);
+  if (!prepared) return fail(std::move(prepared).error());
+  return write_entry(conn, file, *prepared, images, images_changed, batch);
 }
 
 Result<EntryOutcome> reindex_entry(db::Connection& conn, const ScannedFile& file, const ExistingNotes& existing,

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "vantorel_core/chunking.hpp"
 #include "vantorel_core/indexer.hpp"
+#include "vantorel_core/parser.hpp"
 
 namespace vantorel_core::indexer::detail {
 
@@ -18,7 +21,8 @@ struct BatchHooks {
   // Takes the note's full-text sync, which the batch runs after its notes' own writes
   // and before it commits. (FTS5 writes its pending terms out at every savepoint, so
   // syncing inside each note's savepoint would cost one index segment per note.)
-  std::function<void(const std::string& note_id)> sync_fts_later;
+  // `body`, when given, is the note's preprocessed full-text body (see fts::sync_note).
+  std::function<void(const std::string& note_id, std::optional<std::string> body)> sync_fts_later;
   // Whether the note opens a savepoint of its own; when empty, it does. A batch says
   // no while its transaction itself stands in for the notes' savepoints:
   // a savepoint copies every page it changes into a statement journal, which for a
@@ -31,6 +35,7 @@ struct BatchHooks {
 struct FtsOp {
   std::string note_id;
   bool sync = true;  // sync_fts; otherwise delete_fts
+  std::optional<std::string> body;  // the preprocessed body of a sync, when known
 };
 
 // Runs a batch's full-text writes with the effect of running them one by one in the
@@ -43,8 +48,10 @@ void run_fts_ops(db::Connection& conn, std::span<const FtsOp> ops);
 // The full-text writes of a batch, queued while its notes write and run together.
 class FtsQueue {
  public:
-  void sync_later(const std::string& note_id) { ops_.push_back({note_id, true}); }
-  void delete_later(const std::string& note_id) { ops_.push_back({note_id, false}); }
+  void sync_later(const std::string& note_id, std::optional<std::string> body = std::nullopt) {
+    ops_.push_back({note_id, true, std::move(body)});
+  }
+  void delete_later(const std::string& note_id) { ops_.push_back({note_id, false, std::nullopt}); }
   // Runs the queued writes (run_fts_ops) and empties the queue.
   void run(db::Connection& conn) {
     run_fts_ops(conn, ops_);
@@ -55,6 +62,29 @@ class FtsQueue {
  private:
   std::vector<FtsOp> ops_;
 };
+
+// The part of indexing one file that needs no database: reading, hashing, parsing and
+// cutting into chunks. It only reads its arguments, so files can be prepared on many
+// threads while one connection writes the notes prepared before them.
+struct PreparedEntry {
+  std::string text;
+  std::string hash;
+  const ExistingNote* existing = nullptr;  // the live note at this path; none for a new file
+  std::optional<parser::ParsedNote> parsed;
+  std::optional<std::vector<chunking::Chunk>> chunks;  // cut with the path's title
+  // With the chunks: their texts joined with "\n" and preprocessed, the body that the
+  // note's full-text row will hold once the chunks are written.
+  std::optional<std::string> fts_body;
+};
+
+// Parses (and chunks) what the write will certainly need: a new or changed file, and an
+// unchanged one whose known chunk count is 0 or whose cover may have changed. The rest
+// is left to the write, which parses lazily.
+Result<PreparedEntry> prepare_entry(const ScannedFile& file, const ExistingNotes& existing, bool images_changed);
+
+// Writes a prepared file's rows: the database side of `reindex_entry`.
+Result<EntryOutcome> write_entry(db::Connection& conn, const ScannedFile& file, const PreparedEntry& prepared,
+                                 const ImageNameMap& images, bool images_changed, const BatchHooks* batch);
 
 Result<EntryOutcome> reindex_entry(db::Connection& conn, const ScannedFile& file, const ExistingNotes& existing,
                                    const ImageNameMap& images, bool images_changed, const BatchHooks* batch);

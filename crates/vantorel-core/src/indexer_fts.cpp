@@ -16,6 +16,12 @@ void sync_fts(db::Connection& conn, std::string_view note_id) {
   }
 }
 
+void sync_fts(db::Connection& conn, std::string_view note_id, std::string_view preprocessed_body) {
+  if (auto done = fts::sync_note(conn, note_id, preprocessed_body); !done) {
+    spdlog::warn("fts sync failed error={} note_id={}", done.error().message(), note_id);
+  }
+}
+
 void sync_fts(const db::Pool& pool, std::string_view note_id) {
   auto lease = pool.acquire();
   if (!lease) {
@@ -64,7 +70,9 @@ std::int64_t fts_number(db::Connection& conn, const std::string& note_id, bool a
 
 void detail::run_fts_ops(db::Connection& conn, std::span<const FtsOp> ops) {
   auto run = [&conn](const FtsOp& op) {
-    if (op.sync) {
+    if (op.sync && op.body) {
+      sync_fts(conn, op.note_id, *op.body);
+    } else if (op.sync) {
       sync_fts(conn, op.note_id);
     } else {
       delete_fts(conn, op.note_id);

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
+#include <tbb/parallel_pipeline.h>
+#include <tbb/task_arena.h>
 
 #include "indexer_entry.hpp"
 #include "indexer_walk.hpp"
@@ -162,7 +164,9 @@ class WriteBatch {
   void note_begins() { note_wrote_ = false; }
   bool note_wrote() const { return note_wrote_; }
 
-  void sync_fts_later(const std::string& note_id) { fts_.sync_later(note_id); }
+  void sync_fts_later(const std::string& note_id, std::optional<std::string> body) {
+    fts_.sync_later(note_id, std::move(body));
+  }
   void delete_fts_later(const std::string& note_id) { fts_.delete_later(note_id); }
 
   // After each note: commits once the batch is large or old enough. Fails when the
@@ -282,38 +286,81 @@ Result<ScanReport> full_scan(const db::Pool& pool, const std::filesystem::path& 
                                    }
                                    return batch.open();
                                  },
-                                 [&batch](const std::string& id) { batch.sync_fts_later(id); },
+                                 [&batch](const std::string& id, std::optional<std::string> body) {
+                                   batch.sync_fts_later(id, std::move(body));
+                                 },
                                  [&batch] { return !batch.optimistic(); }};
-  while (i < listing->notes.size()) {
-    report_refused_before(i);
-    const ScannedFile& file = listing->notes[i];
-    seen.insert(file.rel_path);
-    batch.note_begins();
-    auto outcome = detail::reindex_entry(conn, file, *existing, listing->images, images_changed, &hooks);
-    if (!outcome && batch.optimistic() && batch.note_wrote() && batch.is_open() && conn.in_transaction()) {
-      // The note may have written part of its rows: undo the batch and write it again
-      // with a savepoint per note, so that only this note's writes are lost.
-      batch.abandon();
-      i = batch_start.note;
-      next_refused = batch_start.next_refused;
-      report.errors.resize(batch_start.errors);
-      report.inserted = batch_start.inserted;
-      report.updated = batch_start.updated;
-      report.unchanged = batch_start.unchanged;
-      continue;
+
+  // Writes the notes up to and including `index`, whose file was prepared as `prepared`;
+  // the notes before it are written already, unless a failure rolls the batch back to
+  // where it began: those notes are then prepared again here and written once more.
+  auto write_up_to = [&](std::size_t index, const Result<detail::PreparedEntry>& prepared) -> Result<void> {
+    std::optional<Result<detail::PreparedEntry>> again;
+    while (i <= index) {
+      report_refused_before(i);
+      const ScannedFile& file = listing->notes[i];
+      const Result<detail::PreparedEntry>* entry = &prepared;
+      if (i != index) entry = &again.emplace(detail::prepare_entry(file, *existing, images_changed));
+      seen.insert(file.rel_path);
+      batch.note_begins();
+      auto outcome = *entry ? detail::write_entry(conn, file, **entry, listing->images, images_changed, &hooks)
+                            : Result<EntryOutcome>(fail(entry->error()));
+      if (!outcome && batch.optimistic() && batch.note_wrote() && batch.is_open() && conn.in_transaction()) {
+        // The note may have written part of its rows: undo the batch and write it again
+        // with a savepoint per note, so that only this note's writes are lost.
+        batch.abandon();
+        i = batch_start.note;
+        next_refused = batch_start.next_refused;
+        report.errors.resize(batch_start.errors);
+        report.inserted = batch_start.inserted;
+        report.updated = batch_start.updated;
+        report.unchanged = batch_start.unchanged;
+        continue;
+      }
+      if (auto done = batch.note_done(); !done) return done;
+      ++i;
+      if (!outcome) {
+        report.errors.push_back(fmt::format("reindex {}: {}", file.rel_path, outcome.error().message()));
+        continue;
+      }
+      switch (outcome->kind) {
+        case EntryOutcome::Kind::Inserted: ++report.inserted; break;
+        case EntryOutcome::Kind::Updated: ++report.updated; break;
+        case EntryOutcome::Kind::Unchanged: ++report.unchanged; break;
+      }
     }
-    if (auto done = batch.note_done(); !done) return fail(std::move(done).error());
-    ++i;
-    if (!outcome) {
-      report.errors.push_back(fmt::format("reindex {}: {}", file.rel_path, outcome.error().message()));
-      continue;
-    }
-    switch (outcome->kind) {
-      case EntryOutcome::Kind::Inserted: ++report.inserted; break;
-      case EntryOutcome::Kind::Updated: ++report.updated; break;
-      case EntryOutcome::Kind::Unchanged: ++report.unchanged; break;
-    }
-  }
+    return {};
+  };
+
+  // Files are read, hashed, parsed and cut on every core; this thread writes them one by
+  // one in walk order, as a single-threaded scan would.
+  std::optional<CoreError> write_failure;
+  std::size_t next_to_prepare = 0;
+  const std::size_t in_flight = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()) * 4;
+  using Prepared = std::pair<std::size_t, Result<detail::PreparedEntry>>;
+  tbb::parallel_pipeline(
+      in_flight,
+      tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order,
+                                          [&](tbb::flow_control& control) -> std::size_t {
+                                            if (write_failure || next_to_prepare >= listing->notes.size()) {
+                                              control.stop();
+                                              return 0;
+                                            }
+                                            return next_to_prepare++;
+                                          }) &
+          tbb::make_filter<std::size_t, std::shared_ptr<Prepared>>(
+              tbb::filter_mode::parallel,
+              [&](std::size_t index) {
+                return std::make_shared<Prepared>(
+                    index, detail::prepare_entry(listing->notes[index], *existing, images_changed));
+              }) &
+          tbb::make_filter<std::shared_ptr<Prepared>, void>(tbb::filter_mode::serial_in_order,
+                                                            [&](const std::shared_ptr<Prepared>& prepared) {
+                                                              if (write_failure) return;
+                                                              auto done = write_up_to(prepared->first, prepared->second);
+                                                              if (!done) write_failure = std::move(done).error();
+                                                            }));
+  if (write_failure) return fail(std::move(*write_failure));
   report_refused_before(listing->notes.size());
 
   const std::int64_t now = db::now_ms();

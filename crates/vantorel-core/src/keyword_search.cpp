@@ -73,6 +73,61 @@ std::string snippet_on(db::Connection& conn, std::string_view note_id, std::span
   return preview;
 }
 
+// Whether a live note's title, path or any live chunk text matches the pattern ?1.
+constexpr std::string_view kNoteMatches =
+    "(n.title LIKE ?1 ESCAPE '\\' OR n.path LIKE ?1 ESCAPE '\\' OR EXISTS (SELECT 1 FROM chunks c JOIN "
+    "chunk_embeddings ce ON ce.content_hash = c.content_hash WHERE c.note_id = n.id AND c.deleted_at IS NULL AND "
+    "ce.text LIKE ?1 ESCAPE '\\'))";
+
+// A query of one word with one form: every note found counts one match, so the order is
+// updated_at alone (newest first, ties in the order the notes table is scanned). The
+// live notes are walked in that order, a block at a time, until the page is full: a
+// frequent word (a stop word the full-text index drops) is settled within the first
+// blocks instead of reading every chunk text of the vault.
+Result<std::vector<Candidate>> single_form_candidates(db::Connection& conn, const std::string& pattern,
+                                                      std::size_t max_hits) {
+  std::vector<Candidate> notes;
+  auto listed = qs::query_rows(
+      conn, "SELECT n.id, n.path, n.title, n.updated_at FROM notes n WHERE n.deleted_at IS NULL ORDER BY n.rowid",
+      [](db::Statement&) {},
+      [&](const db::Statement& stmt) {
+        Candidate c;
+        c.hit.id = stmt.text(0);
+        c.hit.path = stmt.text(1);
+        c.hit.title = hit_title(stmt.opt_text(2), c.hit.path);
+        c.hit.matched_terms = 1;
+        c.updated_at = stmt.opt_int64(3).value_or(0);
+        notes.push_back(std::move(c));
+      });
+  if (!listed) return fail(std::move(listed).error());
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.updated_at > b.updated_at; });
+
+  constexpr std::size_t kBlock = 256;
+  std::vector<Candidate> found;
+  std::unordered_map<std::string, bool> matched;
+  for (std::size_t start = 0; start < notes.size() && found.size() < max_hits; start += kBlock) {
+    const std::size_t end = std::min(notes.size(), start + kBlock);
+    std::string sql = "SELECT n.id FROM notes n WHERE n.id IN (";
+    for (std::size_t k = start; k < end; ++k) sql.append(k == start ? "?" : ",?").append(std::to_string(k - start + 2));
+    sql.append(") AND n.deleted_at IS NULL AND ").append(kNoteMatches);
+    matched.clear();
+    auto done = qs::query_rows(
+        conn, sql,
+        [&](db::Statement& stmt) {
+          stmt.bind(1, pattern);
+          int index = 2;
+          for (std::size_t k = start; k < end; ++k) stmt.bind(index++, notes[k].hit.id);
+        },
+        [&](const db::Statement& stmt) { matched.emplace(stmt.text(0), true); });
+    if (!done) return fail(std::move(done).error());
+    for (std::size_t k = start; k < end && found.size() < max_hits; ++k) {
+      if (matched.contains(notes[k].hit.id)) found.push_back(std::move(notes[k]));
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(const db::Pool& pool, std::string_view query,
@@ -87,15 +142,20 @@ Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(const db
   std::vector<Candidate> candidates;
   std::unordered_map<std::string, std::size_t> candidate_of;
   auto matched = db::with_connection(pool, [&](db::Connection& conn) -> Result<void> {
+    if (words.size() == 1) {
+      if (auto forms = norm_forms(words.front()); forms.size() == 1) {
+        auto found = single_form_candidates(conn, like_pattern(forms.front()), max_hits);
+        if (!found) return fail(std::move(found).error());
+        candidates = std::move(*found);
+        return {};
+      }
+    }
     for (std::size_t w = 0; w < words.size(); ++w) {
       for (const auto& form : norm_forms(words[w])) {
         const std::string pattern = like_pattern(form);
         auto done = qs::query_rows(
-            conn,
-            "SELECT n.id, n.path, n.title, n.updated_at FROM notes n WHERE n.deleted_at IS NULL AND (n.title LIKE ?1 "
-            "ESCAPE '\\' OR n.path LIKE ?1 ESCAPE '\\' OR EXISTS (SELECT 1 FROM chunks c JOIN chunk_embeddings ce ON "
-            "ce.content_hash = c.content_hash WHERE c.note_id = n.id AND c.deleted_at IS NULL AND ce.text LIKE ?1 "
-            "ESCAPE '\\'))",
+            conn, std::string("SELECT n.id, n.path, n.title, n.updated_at FROM notes n WHERE n.deleted_at IS NULL AND ")
+                      .append(kNoteMatches),
             [&](db::Statement& stmt) { stmt.bind_all(pattern); },
             [&](const db::Statement& stmt) {
               auto [it, inserted] = candidate_of.try_emplace(stmt.text(0), candidates.size());

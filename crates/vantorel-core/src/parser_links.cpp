@@ -6,6 +6,22 @@
 
 namespace vantorel_core::parser::detail {
 
+namespace {
+
+// The target is what precedes the first "|". Inside a Markdown table a bare "|" would
+// end the cell, so a labelled link there is written "[[Note\|label]]": the backslash
+// belongs to the separator, not to the target. A backslash elsewhere stays.
+std::string_view target_of(std::string_view inner) {
+  const auto bar = inner.find('|');
+  if (bar != std::string_view::npos) {
+    inner = inner.substr(0, bar);
+    if (inner.ends_with('\\')) inner.remove_suffix(1);
+  }
+  return vantorel_storage::unicode::trim(inner);
+}
+
+}  // namespace
+
 std::vector<ParsedLink> scan_links(std::string_view body) {
   std::vector<ParsedLink> links;
   const std::size_t size = body.size();
@@ -39,8 +55,7 @@ std::vector<ParsedLink> scan_links(std::string_view body) {
       i = close;
       continue;
     }
-    std::string_view inner = body.substr(i + 2, close - (i + 2));
-    inner = vantorel_storage::unicode::trim(inner.substr(0, inner.find('|')));
+    std::string_view inner = target_of(body.substr(i + 2, close - (i + 2)));
     if (!inner.empty()) {
       std::string key(1, is_embed ? '!' : '[');
       key += inner;

@@ -114,7 +114,9 @@ class BatchWriter {
                               note_wrote_ = true;
                               return {};
                             },
-                            [this](const std::string& id) { sync_fts_later(id); },
+                            [this](const std::string& id, std::optional<std::string> body) {
+                              fts_.sync_later(id, std::move(body));
+                            },
                             [this] { return !optimistic_; }};
 };
 

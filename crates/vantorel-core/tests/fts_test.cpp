@@ -184,7 +184,8 @@ TEST_F(FtsTest, BackfillRunsOnceAndRepeatsAfterAFailure) {
   auto failed = fts::backfill_if_needed(pool());
   ASSERT_FALSE(failed);
   EXPECT_EQ(scalar("SELECT count(*) FROM app_meta WHERE key = 'fts_backfilled'"), "0");
-  EXPECT_EQ(scalar("SELECT count(*) FROM notes_fts"), "2");
+  // The notes are written in batches: the failing batch leaves nothing behind.
+  EXPECT_EQ(scalar("SELECT count(*) FROM notes_fts"), "0");
   exec("DROP TRIGGER boom");
   auto done = fts::backfill_if_needed(pool());
   ASSERT_TRUE(done);
@@ -194,6 +195,43 @@ TEST_F(FtsTest, BackfillRunsOnceAndRepeatsAfterAFailure) {
   auto again = fts::backfill_if_needed(pool());
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, 0u);
+}
+
+// The back-fill gives the table that synchronising every live note in path order
+// would: numbers handed out in path order to the notes that had none, stale and missing
+// rows rewritten, rows that are already right kept.
+TEST_F(FtsTest, BackfillGivesTheRowsOfOneSyncPerNoteInPathOrder) {
+  add_note("Z", "z.md", "zeta", "zeta body", {"t1"}, {"Zed"});
+  add_note("S", "s.md", "stale", "fresh words");
+  add_note("A", "a.md", "alpha", "alpha body");
+  add_note("K", "k.md", "kept", "kept body");
+  add_note("M", "m.md", "moved", "moved body");
+  add_note("G", "g.md", "gone", "gone body");
+  ASSERT_TRUE(fts::upsert(pool(), "S", "stale", "old words", ""));
+  ASSERT_TRUE(fts::sync_note(pool(), "K"));
+  ASSERT_TRUE(fts::sync_note(pool(), "M"));
+  ASSERT_TRUE(fts::remove(pool(), "M"));
+  ASSERT_TRUE(fts::sync_note(pool(), "G"));
+  exec("UPDATE notes SET deleted_at = 1 WHERE id = 'G'");
+
+  auto written = fts::backfill_if_needed(pool());
+  ASSERT_TRUE(written) << written.error().message();
+  EXPECT_EQ(*written, 5u);
+  EXPECT_EQ(rows("SELECT note_id FROM notes_fts_map ORDER BY rowid"),
+            (std::vector<std::vector<std::string>>{{"S"}, {"K"}, {"M"}, {"G"}, {"A"}, {"Z"}}));
+  EXPECT_EQ(rows("SELECT m.note_id, f.title, f.body, f.tags FROM notes_fts f JOIN notes_fts_map m ON m.rowid = "
+                 "f.rowid ORDER BY m.rowid"),
+            (std::vector<std::vector<std::string>>{{"S", " stale", " fresh words", ""},
+                                                   {"K", " kept", " kept body", ""},
+                                                   {"M", " moved", " moved body", ""},
+                                                   {"G", " gone", " gone body", ""},
+                                                   {"A", " alpha", " alpha body", ""},
+                                                   {"Z", " zeta Zed", " zeta body", " t1"}}));
+  auto old_words = fts::search(pool(), "old", 5);
+  ASSERT_TRUE(old_words);
+  EXPECT_TRUE(old_words->empty());
+  ASSERT_TRUE(fts::search(pool(), "fresh", 5));
+  EXPECT_EQ(ids_of(*fts::search(pool(), "fresh", 5)), (std::vector<std::string>{"S"}));
 }
 
 TEST_F(FtsTest, FailedSyncWritesNothingAndSyncFtsOnlyLogs) {

@@ -167,6 +167,15 @@ TEST(IndexerHelpersTest, ResolveCover) {
   EXPECT_EQ(indexer::resolve_cover(std::nullopt, "n.md", images), std::nullopt);
 }
 
+TEST_F(IndexerScanTest, LabelledLinkInATableCellResolves) {
+  write_note("Note.md", "target");
+  write_note("Table.md", "| page | about |\n|---|---|\n| [[Note\\|label]] | x |\n");
+  scan();
+  EXPECT_EQ(rows("SELECT l.target_text, t.path FROM links l JOIN notes s ON s.id = l.source_id LEFT JOIN notes t ON "
+                 "t.id = l.target_id WHERE s.path = 'Table.md'"),
+            (Rows{{"Note", "Note.md"}}));
+}
+
 TEST_F(IndexerScanTest, CoverFollowsImagesAddedLater) {
   write_note("a/b/n.md", "---\ncover: ../img/c.png\n---\nbody");
   write_note("named.md", "![[Cover.PNG]]");

@@ -176,5 +176,40 @@ TEST_F(KeywordSearchTest, ManyCandidatesAreFetchedInSeveralStatements) {
   EXPECT_EQ(search("common", 5000).size(), static_cast<std::size_t>(kNotes));
 }
 
+// A one-word query walks the notes newest first and stops at its page; a query naming
+// the same word twice takes the path that reads every candidate, and every note it
+// finds counts two words, so both must list the same notes in the same order.
+TEST_F(KeywordSearchTest, OneWordPagesMatchTheFullCandidateScan) {
+  constexpr int kNotes = 700;  // several blocks of the newest-first walk
+  for (int i = 0; i < kNotes; ++i) {
+    const std::string id = "N" + std::to_string(i);
+    const std::int64_t updated = (i * 37) % 50;  // many ties, out of table order
+    if (i % 7 == 0) {
+      note_with_text(id, "n" + std::to_string(i) + ".md", updated, "nothing here");
+    } else if (i % 11 == 0) {
+      note_with_text(id, "the/" + id + ".md", updated, "matched by its path");
+    } else if (i % 13 == 0) {
+      add_note({.id = id, .path = id + ".md", .title = "THE title", .updated_at = std::nullopt});
+    } else {
+      note_with_text(id, id + ".md", updated, "words with the in them");
+    }
+  }
+  exec("UPDATE notes SET deleted_at = 1 WHERE id IN ('N1', 'N2', 'N3')");
+  for (const std::size_t limit : {1u, 20u, 256u, 300u, 5000u}) {
+    SCOPED_TRACE(limit);
+    const auto one = search("the", limit);
+    const auto twice = search("the the", limit);
+    EXPECT_EQ(ids(one), ids(twice));
+    ASSERT_EQ(one.size(), twice.size());
+    for (std::size_t k = 0; k < one.size(); ++k) {
+      EXPECT_EQ(one[k].first.matched_terms, 1u);
+      EXPECT_EQ(one[k].first.snippet, twice[k].first.snippet);
+      EXPECT_EQ(one[k].first.title, twice[k].first.title);
+      EXPECT_EQ(one[k].second, twice[k].second);
+    }
+  }
+  EXPECT_EQ(search("the", 5000).size(), static_cast<std::size_t>(kNotes - kNotes / 7 - 3));
+}
+
 }  // namespace
 }  // namespace vantorel_core

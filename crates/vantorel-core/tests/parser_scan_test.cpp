@@ -35,6 +35,11 @@ TEST(ParserScanTest, WikilinksAndEmbeds) {
       {"!![[b]] x![[c]]", {{"b", true}, {"c", true}}},
       {"[[no close\n[[two]]", {{"two", false}}},  // a failed candidate skips nothing later
       {"[[a\n[[b]] ]]", {{"b", false}}},
+      // In a table cell the label's pipe is escaped; the backslash goes with it.
+      {"| [[Note\\|label]] |", {{"Note", false}}},
+      {"[[ Note \\| label]]", {{"Note", false}}},
+      {"[[a\\b]] [[c\\]]", {{"a\\b", false}, {"c\\", false}}},
+      {"[[a\\\\|x]]", {{"a\\", false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);

@@ -1,6 +1,9 @@
-// search_notes on the synthetic vault of the indexer benchmarks (10,000 notes of 1-10 KB,
-// two-syllable words, 40 folders), through the stdio transport over real pipes:
+// search_notes on the two vaults of the indexer benchmarks (the synthetic one: 10,000
+// notes of 1-10 KB, two-syllable words, 40 folders; and the one shaped like real
+// documentation), through the stdio transport over real pipes:
 //   - keyword mode (full-text ranking), p50/p90 of the round trip;
+//   - keyword mode with the query "the", which the full-text index drops as a stop word,
+//     so that the LIKE fall-back answers;
 //   - hybrid mode with injected 768-dimensional vectors for every chunk and the vault's
 //     semantic threshold at 0, so that the vector leg always fills its pool; the query
 //     embedding (stand-in model) is measured on its own and reported next to it.
@@ -29,6 +32,7 @@
 #include "../../vantorel-embed/tests/tiny_definition.hpp"
 #include "bench_support.hpp"
 #include "pipe_lines.hpp"
+#include "docs_vault.hpp"
 #include "synthetic_vault.hpp"
 #include "vantorel_core/db.hpp"
 #include "vantorel_core/embed_index.hpp"
@@ -106,13 +110,24 @@ struct BenchVault {
   std::vector<std::string> queries;
   std::optional<vantorel_embed::Embedder> query_model;  // for timing the embedding alone
 
-  BenchVault() {
-    root = synthetic_vault::make_temp_home("vantorel-mcp-search-bench");
+  std::uint64_t bytes = 0;
+
+  explicit BenchVault(bool docs) {
+    root = synthetic_vault::make_temp_home(docs ? "vantorel-mcp-search-bench-docs" : "vantorel-mcp-search-bench");
     const fs::path vault = fs::canonical(fs::path(root)) / "vault";
     fs::create_directories(vault);
-    synthetic_vault::VaultGenerator generator(42, 2);
-    generator.write(vault);
-    queries = generator.queries(kCallsPerMode);
+    if (docs) {
+      docs_vault::DocsVaultGenerator generator(42);
+      bytes = generator.write(vault);
+      queries = generator.queries(kCallsPerMode);
+    } else {
+      synthetic_vault::VaultGenerator generator(42, 2);
+      generator.write(vault);
+      queries = generator.queries(kCallsPerMode);
+      for (const auto& entry : fs::recursive_directory_iterator(vault)) {
+        if (entry.is_regular_file()) bytes += entry.file_size();
+      }
+    }
 
     auto ws = vantorel_core::workspace::Workspace::resolve(vault);
     check(ws.has_value(), "workspace");
@@ -140,9 +155,13 @@ struct BenchVault {
   }
 };
 
-BenchVault& bench_vault() {
-  static BenchVault vault;
-  return vault;
+BenchVault& bench_vault(bool docs) {
+  if (docs) {
+    static BenchVault docs_vault(true);
+    return docs_vault;
+  }
+  static BenchVault synthetic(false);
+  return synthetic;
 }
 
 
@@ -153,8 +172,11 @@ void report(benchmark::State& state, std::vector<double> ms) {
 }
 
 // Round trips of search_notes calls in one mode through a stdio session.
-void run_searches(benchmark::State& state, const char* mode) {
-  auto& vault = bench_vault();
+// With `only_query`, every call asks that query instead of the vault's query list.
+void run_searches(benchmark::State& state, const char* mode, bool docs, const char* only_query = nullptr) {
+  auto& vault = bench_vault(docs);
+  state.counters["notes"] = kNotes;
+  state.counters["vault_MB"] = static_cast<double>(vault.bytes) / 1e6;
   for (auto _ : state) {
     int to_server[2];
     int from_server[2];
@@ -175,7 +197,8 @@ void run_searches(benchmark::State& state, const char* mode) {
 
     std::vector<double> latencies;
     int id = 0;
-    for (const auto& query : vault.queries) {
+    for (const auto& listed : vault.queries) {
+      const std::string query = only_query ? only_query : listed;
       vantorel_mcp::Json call = {{"jsonrpc", "2.0"},
                                  {"id", ++id},
                                  {"method", "tools/call"},
@@ -193,12 +216,13 @@ void run_searches(benchmark::State& state, const char* mode) {
   }
 }
 
-void BM_SearchKeyword(benchmark::State& state) { run_searches(state, "keyword"); }
-void BM_SearchHybrid(benchmark::State& state) { run_searches(state, "hybrid"); }
+void BM_SearchKeyword(benchmark::State& state, bool docs) { run_searches(state, "keyword", docs); }
+void BM_SearchKeywordStopWord(benchmark::State& state, bool docs) { run_searches(state, "keyword", docs, "the"); }
+void BM_SearchHybrid(benchmark::State& state, bool docs) { run_searches(state, "hybrid", docs); }
 
 // The part of a hybrid call spent embedding its query, measured alone.
 void BM_QueryEmbedding(benchmark::State& state) {
-  auto& vault = bench_vault();
+  auto& vault = bench_vault(false);
   for (auto _ : state) {
     std::vector<double> latencies;
     for (const auto& query : vault.queries) {
@@ -211,8 +235,15 @@ void BM_QueryEmbedding(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_SearchKeyword)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SearchHybrid)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SearchKeyword, synthetic, false)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SearchKeyword, docs, true)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SearchKeywordStopWord, synthetic, false)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_SearchKeywordStopWord, docs, true)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SearchHybrid, synthetic, false)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SearchHybrid, docs, true)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QueryEmbedding)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

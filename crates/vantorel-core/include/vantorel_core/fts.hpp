@@ -31,6 +31,10 @@ std::string build_match_expression(std::string_view search_text);
 // nothing, when no live note has this id.
 Result<bool> sync_note(const db::Pool& pool, std::string_view note_id);
 Result<bool> sync_note(db::Connection& conn, std::string_view note_id);
+// The same for a caller that has just written the note's chunks and knows the body
+// already: `preprocessed_body` is `preprocess` of the live chunk texts joined with "\n",
+// which is then not read back from the database.
+Result<bool> sync_note(db::Connection& conn, std::string_view note_id, std::string_view preprocessed_body);
 
 // Replaces the note's row with the given texts (preprocessed here), in one transaction.
 Result<void> upsert(const db::Pool& pool, std::string_view note_id, std::string_view title, std::string_view body,

@@ -93,6 +93,8 @@ std::optional<std::string> resolve_cover(const std::optional<parser::TextRef>& c
 // Writes the note's full-text row; a failure is logged ("fts sync failed"), never
 // returned.
 void sync_fts(db::Connection& conn, std::string_view note_id);
+// The same with the note's preprocessed full-text body already known (fts::sync_note).
+void sync_fts(db::Connection& conn, std::string_view note_id, std::string_view preprocessed_body);
 void sync_fts(const db::Pool& pool, std::string_view note_id);
 
 // Removes the note's full-text row; a failure is logged ("fts delete failed"), never

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
+#include "vantorel_core/chunking.hpp"
 #include "vantorel_core/db.hpp"
 #include "vantorel_core/parser.hpp"
 
@@ -19,6 +21,10 @@ Result<void> index_chunks(db::Connection& conn, std::string_view note_id, std::s
                           const parser::ParsedNote& note);
 Result<void> index_chunks(const db::Pool& pool, std::string_view note_id, std::string_view title,
                           const parser::ParsedNote& note);
+// The same with the body already cut by `chunking::chunk_note` (body, title), so that
+// the cutting can run away from the database connection.
+Result<void> index_chunks(db::Connection& conn, std::string_view note_id, std::string_view title,
+                          std::span<const chunking::Chunk> chunks);
 
 // Re-chunks every note when the chunking rules changed: when the stored
 // `chunker_version` differs from the current one, retires all live chunks, deletes
