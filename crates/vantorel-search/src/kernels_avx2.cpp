@@ -1,0 +1,164 @@
+// The AVX2 form of the kernels (and the 256-bit kernels of the AVX-512 form): the
+// lanes of the portable form held in 256-bit registers. Products and sums stay
+// separate instructions (no fused multiply-add), so every product is rounded on its
+// own as in the other forms.
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+#include "kernel_forms.hpp"
+#include "kernels_avx2.hpp"
+
+#define VANTOREL_AVX2 __attribute__((target("avx2")))
+
+namespace vantorel_search::kernels::detail {
+namespace {
+
+VANTOREL_AVX2 double dot_f32_sum_f64(const float* a, const float* b, std::size_t n) {
+  // Lanes 0–3, 4–7, 8–11 and 12–15, each in its own register so that none is spilled.
+  __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(), s2 = _mm256_setzero_pd(), s3 = _mm256_setzero_pd();
+  std::size_t j = 0;
+  for (; j + 16 <= n; j += 16) {
+    const __m256 p0 = _mm256_mul_ps(_mm256_loadu_ps(a + j), _mm256_loadu_ps(b + j));
+    const __m256 p1 = _mm256_mul_ps(_mm256_loadu_ps(a + j + 8), _mm256_loadu_ps(b + j + 8));
+    s0 = _mm256_add_pd(s0, _mm256_cvtps_pd(_mm256_castps256_ps128(p0)));
+    s1 = _mm256_add_pd(s1, _mm256_cvtps_pd(_mm256_extractf128_ps(p0, 1)));
+    s2 = _mm256_add_pd(s2, _mm256_cvtps_pd(_mm256_castps256_ps128(p1)));
+    s3 = _mm256_add_pd(s3, _mm256_cvtps_pd(_mm256_extractf128_ps(p1, 1)));
+  }
+  alignas(32) double pairs[8];
+  _mm256_store_pd(pairs, _mm256_add_pd(s0, s2));
+  _mm256_store_pd(pairs + 4, _mm256_add_pd(s1, s3));
+  double sum = fold8(pairs);
+  for (; j < n; ++j) sum += static_cast<double>(a[j] * b[j]);
+  return sum;
+}
+
+VANTOREL_AVX2 void dot4_f32(const float* row, const float* c0, const float* c1, const float* c2, const float* c3,
+                            std::size_t n, float* out) {
+  __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps(), s2 = _mm256_setzero_ps(), s3 = _mm256_setzero_ps();
+  std::size_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256 r = _mm256_loadu_ps(row + j);
+    s0 = _mm256_add_ps(s0, _mm256_mul_ps(r, _mm256_loadu_ps(c0 + j)));
+    s1 = _mm256_add_ps(s1, _mm256_mul_ps(r, _mm256_loadu_ps(c1 + j)));
+    s2 = _mm256_add_ps(s2, _mm256_mul_ps(r, _mm256_loadu_ps(c2 + j)));
+    s3 = _mm256_add_ps(s3, _mm256_mul_ps(r, _mm256_loadu_ps(c3 + j)));
+  }
+  const float* columns[4] = {c0, c1, c2, c3};
+  const __m256 sums[4] = {s0, s1, s2, s3};
+  for (std::size_t c = 0; c < 4; ++c) {
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, sums[c]);
+    float sum = fold8(lanes);
+    for (std::size_t k = j; k < n; ++k) sum += row[k] * columns[c][k];
+    out[c] = sum;
+  }
+}
+
+VANTOREL_AVX2 void dot4_f64(const double* row, const double* c0, const double* c1, const double* c2,
+                            const double* c3, std::size_t n, double* out) {
+  __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(), s2 = _mm256_setzero_pd(), s3 = _mm256_setzero_pd();
+  std::size_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const __m256d r = _mm256_loadu_pd(row + j);
+    s0 = _mm256_add_pd(s0, _mm256_mul_pd(r, _mm256_loadu_pd(c0 + j)));
+    s1 = _mm256_add_pd(s1, _mm256_mul_pd(r, _mm256_loadu_pd(c1 + j)));
+    s2 = _mm256_add_pd(s2, _mm256_mul_pd(r, _mm256_loadu_pd(c2 + j)));
+    s3 = _mm256_add_pd(s3, _mm256_mul_pd(r, _mm256_loadu_pd(c3 + j)));
+  }
+  const double* columns[4] = {c0, c1, c2, c3};
+  const __m256d sums[4] = {s0, s1, s2, s3};
+  for (std::size_t c = 0; c < 4; ++c) {
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, sums[c]);
+    double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (std::size_t k = j; k < n; ++k) sum += row[k] * columns[c][k];
+    out[c] = sum;
+  }
+}
+
+// Four rows against two columns: the rows stay in the first-level cache while each
+// column load serves all four. Every entry has its own accumulator, so its bits are
+// those of dot4_f64.
+VANTOREL_AVX2 void dot4x2_f64(const double* rows, std::size_t row_stride, const double* c0, const double* c1,
+                              std::size_t n, double* out, std::size_t out_stride) {
+  const double* r[4] = {rows, rows + row_stride, rows + 2 * row_stride, rows + 3 * row_stride};
+  __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd(), a2 = _mm256_setzero_pd(), a3 = _mm256_setzero_pd();
+  __m256d b0 = _mm256_setzero_pd(), b1 = _mm256_setzero_pd(), b2 = _mm256_setzero_pd(), b3 = _mm256_setzero_pd();
+  std::size_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const __m256d x = _mm256_loadu_pd(c0 + j);
+    const __m256d y = _mm256_loadu_pd(c1 + j);
+    __m256d row = _mm256_loadu_pd(r[0] + j);
+    a0 = _mm256_add_pd(a0, _mm256_mul_pd(row, x));
+    b0 = _mm256_add_pd(b0, _mm256_mul_pd(row, y));
+    row = _mm256_loadu_pd(r[1] + j);
+    a1 = _mm256_add_pd(a1, _mm256_mul_pd(row, x));
+    b1 = _mm256_add_pd(b1, _mm256_mul_pd(row, y));
+    row = _mm256_loadu_pd(r[2] + j);
+    a2 = _mm256_add_pd(a2, _mm256_mul_pd(row, x));
+    b2 = _mm256_add_pd(b2, _mm256_mul_pd(row, y));
+    row = _mm256_loadu_pd(r[3] + j);
+    a3 = _mm256_add_pd(a3, _mm256_mul_pd(row, x));
+    b3 = _mm256_add_pd(b3, _mm256_mul_pd(row, y));
+  }
+  const double* cols[2] = {c0, c1};
+  const __m256d sums[4][2] = {{a0, b0}, {a1, b1}, {a2, b2}, {a3, b3}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t c = 0; c < 2; ++c) {
+      alignas(32) double lanes[4];
+      _mm256_store_pd(lanes, sums[i][c]);
+      double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+      for (std::size_t k = j; k < n; ++k) sum += r[i][k] * cols[c][k];
+      out[i * out_stride + c] = sum;
+    }
+  }
+}
+
+}  // namespace
+
+VANTOREL_AVX2 float avx2_squared_distance_f32(const float* a, const float* b, std::size_t n) {
+  __m256 s = _mm256_setzero_ps();
+  std::size_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256 diff = _mm256_sub_ps(_mm256_loadu_ps(a + j), _mm256_loadu_ps(b + j));
+    s = _mm256_add_ps(s, _mm256_mul_ps(diff, diff));
+  }
+  alignas(32) float lanes[8];
+  _mm256_store_ps(lanes, s);
+  float sum = fold8(lanes);
+  for (; j < n; ++j) {
+    const float diff = a[j] - b[j];
+    sum += diff * diff;
+  }
+  return sum;
+}
+
+void avx2_dot_f32_many(const float* row, const float* columns, std::size_t stride, std::size_t count, std::size_t n,
+                       float* out) {
+  for_column_groups(row, columns, stride, count, n, out, dot4_f32);
+}
+
+void avx2_dot_f64_many(const double* rows, std::size_t row_stride, std::size_t row_count, const double* columns,
+                       std::size_t stride, std::size_t count, std::size_t n, double* out) {
+  std::size_t r = 0;
+  for (; r + 4 <= row_count; r += 4) {
+    const double* block = rows + r * row_stride;
+    std::size_t c = 0;
+    for (; c + 2 <= count; c += 2) {
+      dot4x2_f64(block, row_stride, columns + c * stride, columns + (c + 1) * stride, n, out + r * count + c, count);
+    }
+    // An odd last column one row at a time, through the single-row body below.
+    for (std::size_t i = 0; c < count && i < 4; ++i) {
+      for_column_groups(block + i * row_stride, columns + c * stride, stride, 1, n, out + (r + i) * count + c, dot4_f64);
+    }
+  }
+  for (; r < row_count; ++r) {
+    for_column_groups(rows + r * row_stride, columns, stride, count, n, out + r * count, dot4_f64);
+  }
+}
+
+const KernelTable kAvx2Table = {dot_f32_sum_f64, avx2_squared_distance_f32, avx2_dot_f32_many, avx2_dot_f64_many};
+
+}  // namespace vantorel_search::kernels::detail
+#endif
