@@ -125,11 +125,26 @@ double thread_cpu_ms() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
+double process_cpu_s() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Wall time, and the processor time of all threads, which depends less on how many
+// cores the rest of a busy machine leaves free.
+struct Spent {
+  double wall_s = 0;
+  double cpu_s = 0;
+};
+
 template <class Work>
-double seconds_of(Work work) {
+Spent time_of(Work work) {
   const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = process_cpu_s();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          process_cpu_s() - cpu_start};
 }
 
 double median(std::vector<double> values) {
@@ -147,20 +162,39 @@ void BM_Build(benchmark::State& state) {
 }
 BENCHMARK(BM_Build)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// Both builds in turn, each iteration: ratio = ours / stock (below 1 means faster).
+// Both builds in each iteration: ratio = ours / stock at the median (below 1 means faster).
 void BM_BuildVersusHnswlib(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   const auto& entries = dataset(count);
-  std::vector<double> ours, stock;
+  std::vector<double> ours, stock, ours_cpu, stock_cpu;
   for (auto _ : state) {
-    ours.push_back(seconds_of([&] { benchmark::DoNotOptimize(VectorIndex::build(entries).size()); }));
-    stock.push_back(seconds_of([&] { benchmark::DoNotOptimize(build_stock(entries).get()); }));
+    const auto build_ours = [&] {
+      const Spent spent = time_of([&] { benchmark::DoNotOptimize(VectorIndex::build(entries).size()); });
+      ours.push_back(spent.wall_s);
+      ours_cpu.push_back(spent.cpu_s);
+    };
+    const auto build_theirs = [&] {
+      const Spent spent = time_of([&] { benchmark::DoNotOptimize(build_stock(entries).get()); });
+      stock.push_back(spent.wall_s);
+      stock_cpu.push_back(spent.cpu_s);
+    };
+    // Each iteration builds both, taking turns going first.
+    if (ours.size() % 2 == 0) {
+      build_ours();
+      build_theirs();
+    } else {
+      build_theirs();
+      build_ours();
+    }
   }
   state.counters["ours_s"] = median(ours);
   state.counters["hnswlib_s"] = median(stock);
   state.counters["ratio"] = median(ours) / median(stock);
+  state.counters["ours_cpu_s"] = median(ours_cpu);
+  state.counters["hnswlib_cpu_s"] = median(stock_cpu);
+  state.counters["cpu_ratio"] = median(ours_cpu) / median(stock_cpu);
 }
-BENCHMARK(BM_BuildVersusHnswlib)->Arg(10'000)->Arg(100'000)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BuildVersusHnswlib)->Arg(10'000)->Arg(100'000)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_Search(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
@@ -188,8 +222,8 @@ void BM_Search(benchmark::State& state) {
 }
 BENCHMARK(BM_Search)->Args({10'000, 50})->Args({100'000, 50})->Args({100'000, 10})->Unit(benchmark::kMicrosecond);
 
-// Each query on both indexes in turn (processor time of the thread, less inflated by a
-// busy machine than wall time): ratio = ours / stock at the median.
+// Each query on both indexes (processor time of the thread, less inflated by a busy
+// machine than wall time): ratio = ours / stock at the median.
 void BM_SearchVersusHnswlib(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   const auto k = static_cast<std::size_t>(state.range(1));
@@ -201,15 +235,28 @@ void BM_SearchVersusHnswlib(benchmark::State& state) {
   std::vector<double> ours_ms, stock_ms;
   std::size_t q = 0;
   for (auto _ : state) {
-    const std::vector<float>& query = queries[q++ % queries.size()];
-    double start = thread_cpu_ms();
-    auto hits = index.search(query, k, -1.0f);
-    ours_ms.push_back(thread_cpu_ms() - start);
-    start = thread_cpu_ms();
-    auto found = stock.graph.searchKnn(query.data(), k);
-    stock_ms.push_back(thread_cpu_ms() - start);
-    benchmark::DoNotOptimize(hits.data());
-    benchmark::DoNotOptimize(found.size());
+    const std::vector<float>& query = queries[q % queries.size()];
+    // The second search of a query finds the first one's vectors in cache, so the two
+    // take turns going first.
+    const auto ours = [&] {
+      const double start = thread_cpu_ms();
+      auto hits = index.search(query, k, -1.0f);
+      ours_ms.push_back(thread_cpu_ms() - start);
+      benchmark::DoNotOptimize(hits.data());
+    };
+    const auto theirs = [&] {
+      const double start = thread_cpu_ms();
+      auto found = stock.graph.searchKnn(query.data(), k);
+      stock_ms.push_back(thread_cpu_ms() - start);
+      benchmark::DoNotOptimize(found.size());
+    };
+    if (q++ % 2 == 0) {
+      ours();
+      theirs();
+    } else {
+      theirs();
+      ours();
+    }
   }
   state.counters["ours_p50_ms"] = median(ours_ms);
   state.counters["hnswlib_p50_ms"] = median(stock_ms);
