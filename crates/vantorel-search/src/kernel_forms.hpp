@@ -22,6 +22,12 @@ inline T fold8(const T* v) {
   return ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
 }
 
+// (v0 + v1) + (v2 + v3): the same for four lanes.
+template <class T>
+inline T fold4(const T* v) {
+  return (v[0] + v[1]) + (v[2] + v[3]);
+}
+
 // Runs a four-column body over `count` columns. A last group of fewer than four
 // repeats its last column, so every column goes through the one body and no second
 // code path exists whose rounding could differ.
@@ -39,6 +45,15 @@ inline void for_column_groups(const T* row, const T* columns, std::size_t stride
     T rest[4];
     dot4(row, col[0], col[1], col[2], col[3], n, rest);
     for (std::size_t k = 0; c + k < count; ++k) out[c + k] = rest[k];
+  }
+}
+
+// The rows one at a time through for_column_groups; row r's results go to out[r·count ..].
+template <class T, class Dot4>
+inline void for_rows(const T* rows, std::size_t row_stride, std::size_t row_count, const T* columns,
+                     std::size_t stride, std::size_t count, std::size_t n, T* out, Dot4 dot4) {
+  for (std::size_t r = 0; r < row_count; ++r) {
+    for_column_groups(rows + r * row_stride, columns, stride, count, n, out + r * count, dot4);
   }
 }
 

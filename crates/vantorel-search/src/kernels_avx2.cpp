@@ -71,47 +71,34 @@ VANTOREL_AVX2 void dot4_f64(const double* row, const double* c0, const double* c
   for (std::size_t c = 0; c < 4; ++c) {
     alignas(32) double lanes[4];
     _mm256_store_pd(lanes, sums[c]);
-    double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    double sum = fold4(lanes);
     for (std::size_t k = j; k < n; ++k) sum += row[k] * columns[c][k];
     out[c] = sum;
   }
 }
 
-// Four rows against two columns: the rows stay in the first-level cache while each
-// column load serves all four. Every entry has its own accumulator, so its bits are
+// Eight rows against one column: the rows stay in the first-level cache while each
+// column load serves all eight. Every entry has its own accumulator, so its bits are
 // those of dot4_f64.
-VANTOREL_AVX2 void dot4x2_f64(const double* rows, std::size_t row_stride, const double* c0, const double* c1,
-                              std::size_t n, double* out, std::size_t out_stride) {
-  const double* r[4] = {rows, rows + row_stride, rows + 2 * row_stride, rows + 3 * row_stride};
-  __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd(), a2 = _mm256_setzero_pd(), a3 = _mm256_setzero_pd();
-  __m256d b0 = _mm256_setzero_pd(), b1 = _mm256_setzero_pd(), b2 = _mm256_setzero_pd(), b3 = _mm256_setzero_pd();
+VANTOREL_AVX2 void dot8x1_f64(const double* rows, std::size_t row_stride, const double* column, std::size_t n,
+                              double* out, std::size_t out_stride) {
+  constexpr std::size_t kRows = 8;
+  __m256d s[kRows];
+  for (__m256d& v : s) v = _mm256_setzero_pd();
   std::size_t j = 0;
   for (; j + 4 <= n; j += 4) {
-    const __m256d x = _mm256_loadu_pd(c0 + j);
-    const __m256d y = _mm256_loadu_pd(c1 + j);
-    __m256d row = _mm256_loadu_pd(r[0] + j);
-    a0 = _mm256_add_pd(a0, _mm256_mul_pd(row, x));
-    b0 = _mm256_add_pd(b0, _mm256_mul_pd(row, y));
-    row = _mm256_loadu_pd(r[1] + j);
-    a1 = _mm256_add_pd(a1, _mm256_mul_pd(row, x));
-    b1 = _mm256_add_pd(b1, _mm256_mul_pd(row, y));
-    row = _mm256_loadu_pd(r[2] + j);
-    a2 = _mm256_add_pd(a2, _mm256_mul_pd(row, x));
-    b2 = _mm256_add_pd(b2, _mm256_mul_pd(row, y));
-    row = _mm256_loadu_pd(r[3] + j);
-    a3 = _mm256_add_pd(a3, _mm256_mul_pd(row, x));
-    b3 = _mm256_add_pd(b3, _mm256_mul_pd(row, y));
-  }
-  const double* cols[2] = {c0, c1};
-  const __m256d sums[4][2] = {{a0, b0}, {a1, b1}, {a2, b2}, {a3, b3}};
-  for (std::size_t i = 0; i < 4; ++i) {
-    for (std::size_t c = 0; c < 2; ++c) {
-      alignas(32) double lanes[4];
-      _mm256_store_pd(lanes, sums[i][c]);
-      double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-      for (std::size_t k = j; k < n; ++k) sum += r[i][k] * cols[c][k];
-      out[i * out_stride + c] = sum;
+    const __m256d c = _mm256_loadu_pd(column + j);
+    #pragma GCC unroll 8
+    for (std::size_t r = 0; r < kRows; ++r) {
+      s[r] = _mm256_add_pd(s[r], _mm256_mul_pd(_mm256_loadu_pd(rows + r * row_stride + j), c));
     }
+  }
+  for (std::size_t r = 0; r < kRows; ++r) {
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, s[r]);
+    double sum = fold4(lanes);
+    for (std::size_t k = j; k < n; ++k) sum += rows[r * row_stride + k] * column[k];
+    out[r * out_stride] = sum;
   }
 }
 
@@ -142,20 +129,12 @@ void avx2_dot_f32_many(const float* row, const float* columns, std::size_t strid
 void avx2_dot_f64_many(const double* rows, std::size_t row_stride, std::size_t row_count, const double* columns,
                        std::size_t stride, std::size_t count, std::size_t n, double* out) {
   std::size_t r = 0;
-  for (; r + 4 <= row_count; r += 4) {
-    const double* block = rows + r * row_stride;
-    std::size_t c = 0;
-    for (; c + 2 <= count; c += 2) {
-      dot4x2_f64(block, row_stride, columns + c * stride, columns + (c + 1) * stride, n, out + r * count + c, count);
-    }
-    // An odd last column one row at a time, through the single-row body below.
-    for (std::size_t i = 0; c < count && i < 4; ++i) {
-      for_column_groups(block + i * row_stride, columns + c * stride, stride, 1, n, out + (r + i) * count + c, dot4_f64);
+  for (; r + 8 <= row_count; r += 8) {
+    for (std::size_t c = 0; c < count; ++c) {
+      dot8x1_f64(rows + r * row_stride, row_stride, columns + c * stride, n, out + r * count + c, count);
     }
   }
-  for (; r < row_count; ++r) {
-    for_column_groups(rows + r * row_stride, columns, stride, count, n, out + r * count, dot4_f64);
-  }
+  for_rows(rows + r * row_stride, row_stride, row_count - r, columns, stride, count, n, out + r * count, dot4_f64);
 }
 
 const KernelTable kAvx2Table = {dot_f32_sum_f64, avx2_squared_distance_f32, avx2_dot_f32_many, avx2_dot_f64_many};

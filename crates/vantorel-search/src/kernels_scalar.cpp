@@ -35,31 +35,23 @@ float squared_distance_f32(const float* a, const float* b, std::size_t n) {
   return sum;
 }
 
-void dot4_f32(const float* row, const float* c0, const float* c1, const float* c2, const float* c3, std::size_t n,
-              float* out) {
-  const float* columns[4] = {c0, c1, c2, c3};
+// One row against four columns with `kLanes` running lanes per column.
+template <class T, std::size_t kLanes>
+  requires(kLanes == 4 || kLanes == 8)
+void dot4(const T* row, const T* c0, const T* c1, const T* c2, const T* c3, std::size_t n, T* out) {
+  const T* columns[4] = {c0, c1, c2, c3};
   for (std::size_t c = 0; c < 4; ++c) {
-    float lanes[8] = {};
+    T lanes[kLanes] = {};
     std::size_t j = 0;
-    for (; j + 8 <= n; j += 8) {
-      for (std::size_t k = 0; k < 8; ++k) lanes[k] += row[j + k] * columns[c][j + k];
+    for (; j + kLanes <= n; j += kLanes) {
+      for (std::size_t k = 0; k < kLanes; ++k) lanes[k] += row[j + k] * columns[c][j + k];
     }
-    float sum = fold8(lanes);
-    for (; j < n; ++j) sum += row[j] * columns[c][j];
-    out[c] = sum;
-  }
-}
-
-void dot4_f64(const double* row, const double* c0, const double* c1, const double* c2, const double* c3,
-              std::size_t n, double* out) {
-  const double* columns[4] = {c0, c1, c2, c3};
-  for (std::size_t c = 0; c < 4; ++c) {
-    double lanes[4] = {};
-    std::size_t j = 0;
-    for (; j + 4 <= n; j += 4) {
-      for (std::size_t k = 0; k < 4; ++k) lanes[k] += row[j + k] * columns[c][j + k];
+    T sum;
+    if constexpr (kLanes == 8) {
+      sum = fold8(lanes);
+    } else {
+      sum = fold4(lanes);
     }
-    double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
     for (; j < n; ++j) sum += row[j] * columns[c][j];
     out[c] = sum;
   }
@@ -67,14 +59,12 @@ void dot4_f64(const double* row, const double* c0, const double* c1, const doubl
 
 void dot_f32_many(const float* row, const float* columns, std::size_t stride, std::size_t count, std::size_t n,
                   float* out) {
-  for_column_groups(row, columns, stride, count, n, out, dot4_f32);
+  for_column_groups(row, columns, stride, count, n, out, dot4<float, 8>);
 }
 
 void dot_f64_many(const double* rows, std::size_t row_stride, std::size_t row_count, const double* columns,
                   std::size_t stride, std::size_t count, std::size_t n, double* out) {
-  for (std::size_t r = 0; r < row_count; ++r) {
-    for_column_groups(rows + r * row_stride, columns, stride, count, n, out + r * count, dot4_f64);
-  }
+  for_rows(rows, row_stride, row_count, columns, stride, count, n, out, dot4<double, 4>);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The SSE2 form of the kernels (every x86-64 processor has it): the lanes of the
-// portable form held in 128-bit registers.
+// portable form held in 128-bit registers. The loops over registers are unrolled so
+// that the running sums stay in registers rather than in an array on the stack.
 #if defined(__x86_64__)
 #include <emmintrin.h>
 
@@ -14,6 +15,7 @@ double dot_f32_sum_f64(const float* a, const float* b, std::size_t n) {
   for (__m128d& v : s) v = _mm_setzero_pd();
   std::size_t j = 0;
   for (; j + 16 <= n; j += 16) {
+    #pragma GCC unroll 8
     for (std::size_t q = 0; q < 4; ++q) {
       const __m128 p = _mm_mul_ps(_mm_loadu_ps(a + j + 4 * q), _mm_loadu_ps(b + j + 4 * q));
       s[2 * q] = _mm_add_pd(s[2 * q], _mm_cvtps_pd(p));
@@ -56,6 +58,7 @@ void dot4_f32(const float* row, const float* c0, const float* c1, const float* c
   for (; j + 8 <= n; j += 8) {
     const __m128 r0 = _mm_loadu_ps(row + j);
     const __m128 r1 = _mm_loadu_ps(row + j + 4);
+    #pragma GCC unroll 8
     for (std::size_t c = 0; c < 4; ++c) {
       lo[c] = _mm_add_ps(lo[c], _mm_mul_ps(r0, _mm_loadu_ps(columns[c] + j)));
       hi[c] = _mm_add_ps(hi[c], _mm_mul_ps(r1, _mm_loadu_ps(columns[c] + j + 4)));
@@ -80,6 +83,7 @@ void dot4_f64(const double* row, const double* c0, const double* c1, const doubl
   for (; j + 4 <= n; j += 4) {
     const __m128d r0 = _mm_loadu_pd(row + j);
     const __m128d r1 = _mm_loadu_pd(row + j + 2);
+    #pragma GCC unroll 8
     for (std::size_t c = 0; c < 4; ++c) {
       lo[c] = _mm_add_pd(lo[c], _mm_mul_pd(r0, _mm_loadu_pd(columns[c] + j)));
       hi[c] = _mm_add_pd(hi[c], _mm_mul_pd(r1, _mm_loadu_pd(columns[c] + j + 2)));
@@ -89,7 +93,7 @@ void dot4_f64(const double* row, const double* c0, const double* c1, const doubl
     alignas(16) double lanes[4];
     _mm_store_pd(lanes, lo[c]);
     _mm_store_pd(lanes + 2, hi[c]);
-    double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    double sum = fold4(lanes);
     for (std::size_t k = j; k < n; ++k) sum += row[k] * columns[c][k];
     out[c] = sum;
   }
@@ -102,9 +106,7 @@ void dot_f32_many(const float* row, const float* columns, std::size_t stride, st
 
 void dot_f64_many(const double* rows, std::size_t row_stride, std::size_t row_count, const double* columns,
                   std::size_t stride, std::size_t count, std::size_t n, double* out) {
-  for (std::size_t r = 0; r < row_count; ++r) {
-    for_column_groups(rows + r * row_stride, columns, stride, count, n, out + r * count, dot4_f64);
-  }
+  for_rows(rows, row_stride, row_count, columns, stride, count, n, out, dot4_f64);
 }
 
 }  // namespace

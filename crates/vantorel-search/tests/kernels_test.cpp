@@ -91,7 +91,7 @@ TEST(Kernels, EveryFormGivesTheReferenceBitsForOneRowAgainstManyColumns) {
       const std::size_t stride = n + 3;  // columns not packed edge to edge
       const auto row32 = random_values<float>(n, random);
       auto columns32 = random_values<float>(stride * count, random);
-      const auto rows64 = random_values<double>(5 * stride, random);  // five rows, one stride apart
+      const auto rows64 = random_values<double>(11 * stride, random);  // eleven rows, one stride apart
       auto columns64 = random_values<double>(stride * count, random);
       // One zero column among the others.
       std::fill_n(columns32.begin(), n, 0.0f);
@@ -101,20 +101,20 @@ TEST(Kernels, EveryFormGivesTheReferenceBitsForOneRowAgainstManyColumns) {
         SCOPED_TRACE(trace(set, n) + ", " + std::to_string(count) + " columns");
         const kernels::KernelTable& table = kernels::kernel_table(set);
         std::vector<float> out32(count, -1.0f);
-        std::vector<double> out64(5 * count, -1.0);
+        std::vector<double> out64(11 * count, -1.0);
         table.dot_f32_many(row32.data(), columns32.data(), stride, count, n, out32.data());
-        // Five rows: a block of four sharing the column loads and one on its own.
-        table.dot_f64_many(rows64.data(), stride, 5, columns64.data(), stride, count, n, out64.data());
+        // Eleven rows: a block of eight sharing the column loads and three on their own.
+        table.dot_f64_many(rows64.data(), stride, 11, columns64.data(), stride, count, n, out64.data());
         for (std::size_t c = 0; c < count; ++c) {
           EXPECT_EQ(out32[c], reference_lanes(row32.data(), columns32.data() + c * stride, n, 8, false)) << c;
-          for (std::size_t r = 0; r < 5; ++r) {
+          for (std::size_t r = 0; r < 11; ++r) {
             EXPECT_EQ(out64[r * count + c],
                       reference_lanes(rows64.data() + r * stride, columns64.data() + c * stride, n, 4, false))
                 << "row " << r << ", column " << c;
           }
         }
         EXPECT_EQ(out32[0], 0.0f);
-        for (std::size_t r = 0; r < 5; ++r) EXPECT_EQ(out64[r * count], 0.0);
+        for (std::size_t r = 0; r < 11; ++r) EXPECT_EQ(out64[r * count], 0.0);
       }
     }
   }

@@ -11,10 +11,10 @@ namespace {
 
 constexpr int kMaxIterations = 64;
 constexpr double kTinyLength = 1e-12;
-// Vectors per pass of the scatter matrix: the pieces of four components that one task
-// holds (4 × 512 doubles) stay in the first-level cache while the other components
+// Vectors per pass of the scatter matrix: the pieces of eight components that one task
+// holds (8 × 256 doubles) stay in the first-level cache while the other components
 // stream past them.
-constexpr std::size_t kScatterBlock = 512;
+constexpr std::size_t kScatterBlock = 256;
 
 // Dot product over the common leading components.
 double dot(std::span<const double> a, std::span<const double> b) {
@@ -96,10 +96,10 @@ std::vector<double> scatter_matrix(const CentredColumns& x) {
   const std::size_t dim = x.dim;
   std::vector<double> scatter(dim * dim, 0.0);
   constexpr std::size_t kPiece = 256;
-  constexpr std::size_t kRowsPerTask = 4;
+  constexpr std::size_t kRowsPerTask = 8;
   for (std::size_t start = 0; start < x.n; start += kScatterBlock) {
     const std::size_t count = std::min(kScatterBlock, x.n - start);
-    // Four rows at a time, from the first one's diagonal on: the upper triangle (and
+    // Eight rows at a time, from the first one's diagonal on: the upper triangle (and
     // a few entries below it, overwritten by the mirror below), in pieces that fit on
     // the stack.
     tbb::parallel_for(std::size_t{0}, (dim + kRowsPerTask - 1) / kRowsPerTask, [&](std::size_t task) {

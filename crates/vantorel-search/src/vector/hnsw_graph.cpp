@@ -68,6 +68,8 @@ float cosine_distance(const void* a, const void* b, const void* param) {
 
 float euclidean_distance(const void* a, const void* b, const void* param) {
   const std::size_t length = std::min(head_of(a).length, head_of(b).length);
+  prefetch_block(a, length);
+  prefetch_block(b, length);
   return std::sqrt(static_cast<const SpaceParams*>(param)->squared_distance(values_of(a), values_of(b), length));
 }
 
