@@ -28,6 +28,17 @@ inline T fold4(const T* v) {
   return (v[0] + v[1]) + (v[2] + v[3]);
 }
 
+// The fold of eight or of four lanes.
+template <std::size_t kLanes, class T>
+  requires(kLanes == 4 || kLanes == 8)
+inline T fold_lanes(const T* v) {
+  if constexpr (kLanes == 8) {
+    return fold8(v);
+  } else {
+    return fold4(v);
+  }
+}
+
 // Runs a four-column body over `count` columns. A last group of fewer than four
 // repeats its last column, so every column goes through the one body and no second
 // code path exists whose rounding could differ.

@@ -33,45 +33,49 @@ VANTOREL_AVX2 double dot_f32_sum_f64(const float* a, const float* b, std::size_t
   return sum;
 }
 
-VANTOREL_AVX2 void dot4_f32(const float* row, const float* c0, const float* c1, const float* c2, const float* c3,
-                            std::size_t n, float* out) {
-  __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps(), s2 = _mm256_setzero_ps(), s3 = _mm256_setzero_ps();
-  std::size_t j = 0;
-  for (; j + 8 <= n; j += 8) {
-    const __m256 r = _mm256_loadu_ps(row + j);
-    s0 = _mm256_add_ps(s0, _mm256_mul_ps(r, _mm256_loadu_ps(c0 + j)));
-    s1 = _mm256_add_ps(s1, _mm256_mul_ps(r, _mm256_loadu_ps(c1 + j)));
-    s2 = _mm256_add_ps(s2, _mm256_mul_ps(r, _mm256_loadu_ps(c2 + j)));
-    s3 = _mm256_add_ps(s3, _mm256_mul_ps(r, _mm256_loadu_ps(c3 + j)));
-  }
-  const float* columns[4] = {c0, c1, c2, c3};
-  const __m256 sums[4] = {s0, s1, s2, s3};
-  for (std::size_t c = 0; c < 4; ++c) {
-    alignas(32) float lanes[8];
-    _mm256_store_ps(lanes, sums[c]);
-    float sum = fold8(lanes);
-    for (std::size_t k = j; k < n; ++k) sum += row[k] * columns[c][k];
-    out[c] = sum;
-  }
-}
+// One 256-bit register of floats or of doubles.
+template <class T>
+struct Register;
 
-VANTOREL_AVX2 void dot4_f64(const double* row, const double* c0, const double* c1, const double* c2,
-                            const double* c3, std::size_t n, double* out) {
-  __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(), s2 = _mm256_setzero_pd(), s3 = _mm256_setzero_pd();
+template <>
+struct Register<float> {
+  using V = __m256;
+  static constexpr std::size_t kWidth = 8;
+  VANTOREL_AVX2 static V zero() { return _mm256_setzero_ps(); }
+  VANTOREL_AVX2 static V load(const float* p) { return _mm256_loadu_ps(p); }
+  VANTOREL_AVX2 static V add_product(V sum, V a, V b) { return _mm256_add_ps(sum, _mm256_mul_ps(a, b)); }
+  VANTOREL_AVX2 static void store(float* p, V v) { _mm256_store_ps(p, v); }
+};
+
+template <>
+struct Register<double> {
+  using V = __m256d;
+  static constexpr std::size_t kWidth = 4;
+  VANTOREL_AVX2 static V zero() { return _mm256_setzero_pd(); }
+  VANTOREL_AVX2 static V load(const double* p) { return _mm256_loadu_pd(p); }
+  VANTOREL_AVX2 static V add_product(V sum, V a, V b) { return _mm256_add_pd(sum, _mm256_mul_pd(a, b)); }
+  VANTOREL_AVX2 static void store(double* p, V v) { _mm256_store_pd(p, v); }
+};
+
+// One row against four columns, one register of lanes per column.
+template <class T>
+VANTOREL_AVX2 void dot4(const T* row, const T* c0, const T* c1, const T* c2, const T* c3, std::size_t n, T* out) {
+  using R = Register<T>;
+  typename R::V s0 = R::zero(), s1 = R::zero(), s2 = R::zero(), s3 = R::zero();
   std::size_t j = 0;
-  for (; j + 4 <= n; j += 4) {
-    const __m256d r = _mm256_loadu_pd(row + j);
-    s0 = _mm256_add_pd(s0, _mm256_mul_pd(r, _mm256_loadu_pd(c0 + j)));
-    s1 = _mm256_add_pd(s1, _mm256_mul_pd(r, _mm256_loadu_pd(c1 + j)));
-    s2 = _mm256_add_pd(s2, _mm256_mul_pd(r, _mm256_loadu_pd(c2 + j)));
-    s3 = _mm256_add_pd(s3, _mm256_mul_pd(r, _mm256_loadu_pd(c3 + j)));
+  for (; j + R::kWidth <= n; j += R::kWidth) {
+    const typename R::V r = R::load(row + j);
+    s0 = R::add_product(s0, r, R::load(c0 + j));
+    s1 = R::add_product(s1, r, R::load(c1 + j));
+    s2 = R::add_product(s2, r, R::load(c2 + j));
+    s3 = R::add_product(s3, r, R::load(c3 + j));
   }
-  const double* columns[4] = {c0, c1, c2, c3};
-  const __m256d sums[4] = {s0, s1, s2, s3};
+  const T* columns[4] = {c0, c1, c2, c3};
+  const typename R::V sums[4] = {s0, s1, s2, s3};
   for (std::size_t c = 0; c < 4; ++c) {
-    alignas(32) double lanes[4];
-    _mm256_store_pd(lanes, sums[c]);
-    double sum = fold4(lanes);
+    alignas(32) T lanes[R::kWidth];
+    R::store(lanes, sums[c]);
+    T sum = fold_lanes<R::kWidth>(lanes);
     for (std::size_t k = j; k < n; ++k) sum += row[k] * columns[c][k];
     out[c] = sum;
   }
@@ -79,7 +83,7 @@ VANTOREL_AVX2 void dot4_f64(const double* row, const double* c0, const double* c
 
 // Eight rows against one column: the rows stay in the first-level cache while each
 // column load serves all eight. Every entry has its own accumulator, so its bits are
-// those of dot4_f64.
+// those of dot4<double>.
 VANTOREL_AVX2 void dot8x1_f64(const double* rows, std::size_t row_stride, const double* column, std::size_t n,
                               double* out, std::size_t out_stride) {
   constexpr std::size_t kRows = 8;
@@ -123,7 +127,7 @@ VANTOREL_AVX2 float avx2_squared_distance_f32(const float* a, const float* b, st
 
 void avx2_dot_f32_many(const float* row, const float* columns, std::size_t stride, std::size_t count, std::size_t n,
                        float* out) {
-  for_column_groups(row, columns, stride, count, n, out, dot4_f32);
+  for_column_groups(row, columns, stride, count, n, out, dot4<float>);
 }
 
 void avx2_dot_f64_many(const double* rows, std::size_t row_stride, std::size_t row_count, const double* columns,
@@ -134,7 +138,7 @@ void avx2_dot_f64_many(const double* rows, std::size_t row_stride, std::size_t r
       dot8x1_f64(rows + r * row_stride, row_stride, columns + c * stride, n, out + r * count + c, count);
     }
   }
-  for_rows(rows + r * row_stride, row_stride, row_count - r, columns, stride, count, n, out + r * count, dot4_f64);
+  for_rows(rows + r * row_stride, row_stride, row_count - r, columns, stride, count, n, out + r * count, dot4<double>);
 }
 
 const KernelTable kAvx2Table = {dot_f32_sum_f64, avx2_squared_distance_f32, avx2_dot_f32_many, avx2_dot_f64_many};

@@ -37,7 +37,6 @@ float squared_distance_f32(const float* a, const float* b, std::size_t n) {
 
 // One row against four columns with `kLanes` running lanes per column.
 template <class T, std::size_t kLanes>
-  requires(kLanes == 4 || kLanes == 8)
 void dot4(const T* row, const T* c0, const T* c1, const T* c2, const T* c3, std::size_t n, T* out) {
   const T* columns[4] = {c0, c1, c2, c3};
   for (std::size_t c = 0; c < 4; ++c) {
@@ -46,12 +45,7 @@ void dot4(const T* row, const T* c0, const T* c1, const T* c2, const T* c3, std:
     for (; j + kLanes <= n; j += kLanes) {
       for (std::size_t k = 0; k < kLanes; ++k) lanes[k] += row[j + k] * columns[c][j + k];
     }
-    T sum;
-    if constexpr (kLanes == 8) {
-      sum = fold8(lanes);
-    } else {
-      sum = fold4(lanes);
-    }
+    T sum = fold_lanes<kLanes>(lanes);
     for (; j < n; ++j) sum += row[j] * columns[c][j];
     out[c] = sum;
   }

@@ -49,51 +49,53 @@ float squared_distance_f32(const float* a, const float* b, std::size_t n) {
   return sum;
 }
 
-void dot4_f32(const float* row, const float* c0, const float* c1, const float* c2, const float* c3, std::size_t n,
-              float* out) {
-  const float* columns[4] = {c0, c1, c2, c3};
-  __m128 lo[4], hi[4];
-  for (std::size_t c = 0; c < 4; ++c) lo[c] = hi[c] = _mm_setzero_ps();
-  std::size_t j = 0;
-  for (; j + 8 <= n; j += 8) {
-    const __m128 r0 = _mm_loadu_ps(row + j);
-    const __m128 r1 = _mm_loadu_ps(row + j + 4);
-    #pragma GCC unroll 8
-    for (std::size_t c = 0; c < 4; ++c) {
-      lo[c] = _mm_add_ps(lo[c], _mm_mul_ps(r0, _mm_loadu_ps(columns[c] + j)));
-      hi[c] = _mm_add_ps(hi[c], _mm_mul_ps(r1, _mm_loadu_ps(columns[c] + j + 4)));
-    }
-  }
-  for (std::size_t c = 0; c < 4; ++c) {
-    alignas(16) float lanes[8];
-    _mm_store_ps(lanes, lo[c]);
-    _mm_store_ps(lanes + 4, hi[c]);
-    float sum = fold8(lanes);
-    for (std::size_t k = j; k < n; ++k) sum += row[k] * columns[c][k];
-    out[c] = sum;
-  }
-}
+// One 128-bit register of floats or of doubles.
+template <class T>
+struct Register;
 
-void dot4_f64(const double* row, const double* c0, const double* c1, const double* c2, const double* c3,
-              std::size_t n, double* out) {
-  const double* columns[4] = {c0, c1, c2, c3};
-  __m128d lo[4], hi[4];
-  for (std::size_t c = 0; c < 4; ++c) lo[c] = hi[c] = _mm_setzero_pd();
+template <>
+struct Register<float> {
+  using V = __m128;
+  static constexpr std::size_t kWidth = 4;
+  static V zero() { return _mm_setzero_ps(); }
+  static V load(const float* p) { return _mm_loadu_ps(p); }
+  static V add_product(V sum, V a, V b) { return _mm_add_ps(sum, _mm_mul_ps(a, b)); }
+  static void store(float* p, V v) { _mm_store_ps(p, v); }
+};
+
+template <>
+struct Register<double> {
+  using V = __m128d;
+  static constexpr std::size_t kWidth = 2;
+  static V zero() { return _mm_setzero_pd(); }
+  static V load(const double* p) { return _mm_loadu_pd(p); }
+  static V add_product(V sum, V a, V b) { return _mm_add_pd(sum, _mm_mul_pd(a, b)); }
+  static void store(double* p, V v) { _mm_store_pd(p, v); }
+};
+
+// One row against four columns; each column's lanes fill two registers.
+template <class T>
+void dot4(const T* row, const T* c0, const T* c1, const T* c2, const T* c3, std::size_t n, T* out) {
+  using R = Register<T>;
+  constexpr std::size_t kLanes = 2 * R::kWidth;
+  const T* columns[4] = {c0, c1, c2, c3};
+  typename R::V lo[4], hi[4];
+  for (std::size_t c = 0; c < 4; ++c) lo[c] = hi[c] = R::zero();
   std::size_t j = 0;
-  for (; j + 4 <= n; j += 4) {
-    const __m128d r0 = _mm_loadu_pd(row + j);
-    const __m128d r1 = _mm_loadu_pd(row + j + 2);
+  for (; j + kLanes <= n; j += kLanes) {
+    const typename R::V r0 = R::load(row + j);
+    const typename R::V r1 = R::load(row + j + R::kWidth);
     #pragma GCC unroll 8
     for (std::size_t c = 0; c < 4; ++c) {
-      lo[c] = _mm_add_pd(lo[c], _mm_mul_pd(r0, _mm_loadu_pd(columns[c] + j)));
-      hi[c] = _mm_add_pd(hi[c], _mm_mul_pd(r1, _mm_loadu_pd(columns[c] + j + 2)));
+      lo[c] = R::add_product(lo[c], r0, R::load(columns[c] + j));
+      hi[c] = R::add_product(hi[c], r1, R::load(columns[c] + j + R::kWidth));
     }
   }
   for (std::size_t c = 0; c < 4; ++c) {
-    alignas(16) double lanes[4];
-    _mm_store_pd(lanes, lo[c]);
-    _mm_store_pd(lanes + 2, hi[c]);
-    double sum = fold4(lanes);
+    alignas(16) T lanes[kLanes];
+    R::store(lanes, lo[c]);
+    R::store(lanes + R::kWidth, hi[c]);
+    T sum = fold_lanes<kLanes>(lanes);
     for (std::size_t k = j; k < n; ++k) sum += row[k] * columns[c][k];
     out[c] = sum;
   }
@@ -101,12 +103,12 @@ void dot4_f64(const double* row, const double* c0, const double* c1, const doubl
 
 void dot_f32_many(const float* row, const float* columns, std::size_t stride, std::size_t count, std::size_t n,
                   float* out) {
-  for_column_groups(row, columns, stride, count, n, out, dot4_f32);
+  for_column_groups(row, columns, stride, count, n, out, dot4<float>);
 }
 
 void dot_f64_many(const double* rows, std::size_t row_stride, std::size_t row_count, const double* columns,
                   std::size_t stride, std::size_t count, std::size_t n, double* out) {
-  for_rows(rows, row_stride, row_count, columns, stride, count, n, out, dot4_f64);
+  for_rows(rows, row_stride, row_count, columns, stride, count, n, out, dot4<double>);
 }
 
 }  // namespace
