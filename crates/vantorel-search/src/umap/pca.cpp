@@ -15,6 +15,8 @@ constexpr double kTinyLength = 1e-12;
 // holds (8 × 256 doubles) stay in the first-level cache while the other components
 // stream past them.
 constexpr std::size_t kScatterBlock = 256;
+// Vectors per task when centring and projecting.
+constexpr std::size_t kVectorsPerTask = 256;
 
 // Dot product over the common leading components.
 double dot(std::span<const double> a, std::span<const double> b) {
@@ -75,17 +77,17 @@ CentredColumns centre(std::span<const std::vector<float>> vectors, std::size_t d
   }
   for (double& x : mean) x /= static_cast<double>(n);
 
-  // A few vectors at a time, so that the writes along each component stay in cache.
-  constexpr std::size_t kTile = 64;
+  // A few vectors per task, so that the writes along each component stay in cache.
   CentredColumns centred{n, dim, std::vector<double>(n * dim, 0.0)};
-  for (std::size_t first = 0; first < n; first += kTile) {
-    const std::size_t last = std::min(first + kTile, n);
+  tbb::parallel_for(std::size_t{0}, (n + kVectorsPerTask - 1) / kVectorsPerTask, [&](std::size_t task) {
+    const std::size_t first = task * kVectorsPerTask;
+    const std::size_t last = std::min(first + kVectorsPerTask, n);
     for (std::size_t j = 0; j < dim; ++j) {
       for (std::size_t i = first; i < last; ++i) {
         if (j < vectors[i].size()) centred.values[j * n + i] = static_cast<double>(vectors[i][j]) - mean[j];
       }
     }
-  }
+  });
   return centred;
 }
 
@@ -123,13 +125,17 @@ std::vector<double> scatter_matrix(const CentredColumns& x) {
 }
 
 // Coordinate i = Σ_j x[i][j]·axis[j] in component order, as a plain dot product of the
-// centred vector with the axis would sum it.
+// centred vector with the axis would sum it; a few vectors per task.
 std::vector<double> project(const CentredColumns& x, std::span<const double> axis) {
   std::vector<double> out(x.n, 0.0);
-  for (std::size_t j = 0; j < x.dim; ++j) {
-    const double* column = x.column(j);
-    for (std::size_t i = 0; i < x.n; ++i) out[i] += column[i] * axis[j];
-  }
+  tbb::parallel_for(std::size_t{0}, (x.n + kVectorsPerTask - 1) / kVectorsPerTask, [&](std::size_t task) {
+    const std::size_t first = task * kVectorsPerTask;
+    const std::size_t last = std::min(first + kVectorsPerTask, x.n);
+    for (std::size_t j = 0; j < x.dim; ++j) {
+      const double* column = x.column(j);
+      for (std::size_t i = first; i < last; ++i) out[i] += column[i] * axis[j];
+    }
+  });
   return out;
 }
 
