@@ -46,7 +46,9 @@ const float* values_of(const void* block) {
 }
 
 // Asks for every cache line of a block at once, so that the memory fetches overlap
-// instead of following one another as the dot product walks the block.
+// instead of following one another as the dot product walks the block. The graph
+// passes the vector being placed or searched for first and the stored candidate
+// second, so only the second is fetched this way.
 void prefetch_block(const void* block, std::size_t length) {
   constexpr std::size_t kLine = 64;
   const auto* bytes = static_cast<const char*>(block);
@@ -59,7 +61,6 @@ float cosine_distance(const void* a, const void* b, const void* param) {
   const Head hb = head_of(b);
   if (ha.squared_length < kZeroSquaredLength || hb.squared_length < kZeroSquaredLength) return 1.0f;
   const std::size_t length = std::min(ha.length, hb.length);
-  prefetch_block(a, length);
   prefetch_block(b, length);
   const double dot = static_cast<const SpaceParams*>(param)->dot(values_of(a), values_of(b), length);
   const double distance = 1.0 - dot / std::sqrt(ha.squared_length * hb.squared_length);
@@ -68,7 +69,6 @@ float cosine_distance(const void* a, const void* b, const void* param) {
 
 float euclidean_distance(const void* a, const void* b, const void* param) {
   const std::size_t length = std::min(head_of(a).length, head_of(b).length);
-  prefetch_block(a, length);
   prefetch_block(b, length);
   return std::sqrt(static_cast<const SpaceParams*>(param)->squared_distance(values_of(a), values_of(b), length));
 }
