@@ -130,9 +130,10 @@ TEST(Pca2d, GivesTheAxesAndSignsOfThePowerIterationOverTheRows) {
   };
   std::vector<Case> cases;
   cases.push_back({"three points", vantorel_search_testing::clustered_unit_vectors(3, 1, 5, 0.2f, 1).vectors});
-  // More vectors than one block of the scatter matrix, with clusters to give it shape.
-  cases.push_back({"clustered", vantorel_search_testing::clustered_unit_vectors(300, 6, 40, 0.1f, 2).vectors});
-  // More components than the scatter matrix fills at once.
+  // More vectors than components (the scatter-matrix path), over several blocks of
+  // vectors and pieces of columns, with clusters to give it shape.
+  cases.push_back({"clustered", vantorel_search_testing::clustered_unit_vectors(600, 6, 300, 0.1f, 2).vectors});
+  // Fewer vectors than components.
   cases.push_back({"wide", vantorel_search_testing::clustered_unit_vectors(20, 3, 1100, 0.1f, 3).vectors});
   auto ragged = vantorel_search_testing::clustered_unit_vectors(90, 4, 24, 0.1f, 4).vectors;
   ragged[5].resize(10);

@@ -159,14 +159,25 @@ std::vector<Point2> pca_2d(std::span<const std::vector<float>> vectors) {
   const std::size_t dim = vectors.front().size();
   const CentredColumns centred = centre(vectors, dim);
 
-  // Many more vectors than components: the iterations multiply by the dim × dim
-  // scatter matrix, formed once, instead of passing over every vector twice each time.
-  const std::vector<double> scatter = scatter_matrix(centred);
-  const auto scatter_times = [&](std::span<const double> v, std::vector<double>& w) {
-    kernels::dot_f64_many(v.data(), 0, 1, scatter.data(), dim, dim, dim, w.data());
-  };
-  const std::vector<double> first = power_iteration(dim, std::nullopt, scatter_times);
-  const std::vector<double> second = power_iteration(dim, std::span<const double>(first), scatter_times);
+  std::vector<double> first, second;
+  if (centred.n >= dim) {
+    // At least as many vectors as components: the iterations multiply by the dim × dim
+    // scatter matrix, formed once, instead of passing over every vector twice each time.
+    const std::vector<double> scatter = scatter_matrix(centred);
+    const auto scatter_times = [&](std::span<const double> v, std::vector<double>& w) {
+      kernels::dot_f64_many(v.data(), 0, 1, scatter.data(), dim, dim, dim, w.data());
+    };
+    first = power_iteration(dim, std::nullopt, scatter_times);
+    second = power_iteration(dim, std::span<const double>(first), scatter_times);
+  } else {
+    // Fewer vectors than components: passing over the vectors is the cheaper product.
+    std::vector<std::vector<double>> rows(centred.n, std::vector<double>(dim));
+    for (std::size_t j = 0; j < dim; ++j) {
+      for (std::size_t i = 0; i < centred.n; ++i) rows[i][j] = centred.column(j)[i];
+    }
+    first = principal_axis(rows, dim);
+    second = principal_axis(rows, dim, std::span<const double>(first));
+  }
 
   const std::vector<double> xs = project(centred, first);
   const std::vector<double> ys = project(centred, second);
