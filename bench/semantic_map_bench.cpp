@@ -3,14 +3,22 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "clustered_vectors.hpp"
+#include "kernels.hpp"
 #include "vantorel_search/cluster.hpp"
 #include "vantorel_search/umap.hpp"
 #include "vantorel_search/vector_map.hpp"
 
 namespace {
+
+[[maybe_unused]] const bool kContextAdded = [] {
+  benchmark::AddCustomContext("vantorel_kernels",
+                              std::string(vantorel_search::kernels::name(vantorel_search::kernels::active_instruction_set())));
+  return true;
+}();
 
 // Note centroids of a vault: a few dozen topics, each note a noisy copy of one.
 const std::vector<std::vector<float>>& centroids(std::size_t count) {

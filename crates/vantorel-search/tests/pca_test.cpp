@@ -89,3 +89,65 @@ TEST(Pca2d, IsDeterministicAndToleratesDifferingLengths) {
   longer[9].resize(40, 1.0f);
   EXPECT_EQ(pca_2d(longer), pca_2d(data.vectors));
 }
+
+namespace {
+
+// The projection as defined on the rows: mean, centred rows, both axes by power
+// iteration over the rows, then one dot product per coordinate.
+std::vector<vantorel_search::umap::Point2> projection_on_rows(const std::vector<std::vector<float>>& vectors) {
+  const std::size_t dim = vectors.front().size();
+  std::vector<double> mean(dim, 0.0);
+  for (const auto& v : vectors) {
+    for (std::size_t j = 0; j < std::min(v.size(), dim); ++j) mean[j] += v[j];
+  }
+  for (double& m : mean) m /= static_cast<double>(vectors.size());
+  std::vector<std::vector<double>> centred;
+  for (const auto& v : vectors) {
+    std::vector<double> row(std::min(v.size(), dim));
+    for (std::size_t j = 0; j < row.size(); ++j) row[j] = static_cast<double>(v[j]) - mean[j];
+    centred.push_back(std::move(row));
+  }
+  const auto first = principal_axis(centred, dim);
+  const auto second = principal_axis(centred, dim, std::span<const double>(first));
+  std::vector<vantorel_search::umap::Point2> points;
+  for (const auto& row : centred) {
+    double x = 0, y = 0;
+    for (std::size_t j = 0; j < row.size(); ++j) {
+      x += row[j] * first[j];
+      y += row[j] * second[j];
+    }
+    points.push_back({static_cast<float>(x), static_cast<float>(y)});
+  }
+  return points;
+}
+
+}  // namespace
+
+TEST(Pca2d, GivesTheAxesAndSignsOfThePowerIterationOverTheRows) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<float>> vectors;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"three points", vantorel_search_testing::clustered_unit_vectors(3, 1, 5, 0.2f, 1).vectors});
+  // More vectors than components (the scatter-matrix path), over several blocks of
+  // vectors and pieces of columns, with clusters to give it shape.
+  cases.push_back({"clustered", vantorel_search_testing::clustered_unit_vectors(600, 6, 300, 0.1f, 2).vectors});
+  // Fewer vectors than components.
+  cases.push_back({"wide", vantorel_search_testing::clustered_unit_vectors(20, 3, 1100, 0.1f, 3).vectors});
+  auto ragged = vantorel_search_testing::clustered_unit_vectors(90, 4, 24, 0.1f, 4).vectors;
+  ragged[5].resize(10);
+  ragged[50].resize(30, 0.5f);
+  cases.push_back({"ragged", ragged});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto expected = projection_on_rows(c.vectors);
+    const auto points = pca_2d(c.vectors);
+    ASSERT_EQ(points.size(), expected.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      EXPECT_NEAR(points[i].x, expected[i].x, 1e-5) << i;
+      EXPECT_NEAR(points[i].y, expected[i].y, 1e-5) << i;
+    }
+  }
+}

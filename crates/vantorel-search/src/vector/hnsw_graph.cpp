@@ -19,47 +19,67 @@
 namespace vantorel_search::detail {
 namespace {
 
-// Every stored vector (and every query) is one block: dim floats, zero padded, then
-// this tail, so that the distance function sees each vector's own length and squared
-// length without recomputing them.
-struct Tail {
+// Every stored vector (and every query) is one block: this head, then dim floats, zero
+// padded, so that the distance function sees each vector's own length and squared
+// length without recomputing them. The head comes first because the graph prefetches
+// the first cache line of each candidate block before it measures the distance.
+struct Head {
   double squared_length = 0;
   std::uint64_t length = 0;
 };
 
+// The distance functions get the kernels of the running processor directly, without
+// going through the dispatching entry points on every call.
 struct SpaceParams {
-  std::size_t dim = 0;
+  decltype(kernels::KernelTable::dot_f32_sum_f64) dot = nullptr;
+  decltype(kernels::KernelTable::squared_distance_f32) squared_distance = nullptr;
 };
 
-Tail tail_of(const void* block, std::size_t dim) {
-  Tail tail;
-  std::memcpy(&tail, static_cast<const char*>(block) + dim * sizeof(float), sizeof tail);
-  return tail;
+Head head_of(const void* block) {
+  Head head;
+  std::memcpy(&head, block, sizeof head);
+  return head;
+}
+
+const float* values_of(const void* block) {
+  return reinterpret_cast<const float*>(static_cast<const char*>(block) + sizeof(Head));
+}
+
+// Asks for every cache line of a block at once, so that the memory fetches overlap
+// instead of following one another as the dot product walks the block. The graph
+// passes the vector being placed or searched for first and the stored candidate
+// second, so only the second is fetched this way.
+void prefetch_block(const void* block, std::size_t length) {
+  constexpr std::size_t kLine = 64;
+  const auto* bytes = static_cast<const char*>(block);
+  const std::size_t size = sizeof(Head) + length * sizeof(float);
+  for (std::size_t offset = kLine; offset < size; offset += kLine) __builtin_prefetch(bytes + offset);
 }
 
 float cosine_distance(const void* a, const void* b, const void* param) {
-  const std::size_t dim = static_cast<const SpaceParams*>(param)->dim;
-  const Tail ta = tail_of(a, dim);
-  const Tail tb = tail_of(b, dim);
-  if (ta.squared_length < kZeroSquaredLength || tb.squared_length < kZeroSquaredLength) return 1.0f;
-  const std::size_t length = std::min(ta.length, tb.length);
-  const double dot = kernels::dot_f32_sum_f64(static_cast<const float*>(a), static_cast<const float*>(b), length);
-  const double distance = 1.0 - dot / std::sqrt(ta.squared_length * tb.squared_length);
+  const Head ha = head_of(a);
+  const Head hb = head_of(b);
+  if (ha.squared_length < kZeroSquaredLength || hb.squared_length < kZeroSquaredLength) return 1.0f;
+  const std::size_t length = std::min(ha.length, hb.length);
+  prefetch_block(b, length);
+  const double dot = static_cast<const SpaceParams*>(param)->dot(values_of(a), values_of(b), length);
+  const double distance = 1.0 - dot / std::sqrt(ha.squared_length * hb.squared_length);
   return static_cast<float>(std::max(distance, 0.0));
 }
 
 float euclidean_distance(const void* a, const void* b, const void* param) {
-  const std::size_t dim = static_cast<const SpaceParams*>(param)->dim;
-  const std::size_t length = std::min(tail_of(a, dim).length, tail_of(b, dim).length);
-  return std::sqrt(
-      kernels::squared_distance_f32(static_cast<const float*>(a), static_cast<const float*>(b), length));
+  const std::size_t length = std::min(head_of(a).length, head_of(b).length);
+  prefetch_block(b, length);
+  return std::sqrt(static_cast<const SpaceParams*>(param)->squared_distance(values_of(a), values_of(b), length));
 }
 
 class BlockSpace final : public hnswlib::SpaceInterface<float> {
  public:
   BlockSpace(Distance distance, std::size_t dim)
-      : params_{dim},
-        block_size_(dim * sizeof(float) + sizeof(Tail)),
+      : dim_(dim),
+        params_{kernels::kernel_table(kernels::active_instruction_set()).dot_f32_sum_f64,
+                kernels::kernel_table(kernels::active_instruction_set()).squared_distance_f32},
+        block_size_(sizeof(Head) + dim * sizeof(float)),
         function_(distance == Distance::Cosine ? &cosine_distance : &euclidean_distance) {}
 
   std::size_t get_data_size() override { return block_size_; }
@@ -68,15 +88,16 @@ class BlockSpace final : public hnswlib::SpaceInterface<float> {
 
   std::vector<char> block(std::span<const float> vector) const {
     std::vector<char> out(block_size_, 0);
-    Tail tail;
-    tail.length = std::min(vector.size(), params_.dim);
-    std::memcpy(out.data(), vector.data(), tail.length * sizeof(float));
-    tail.squared_length = kernels::dot_f32_sum_f64(vector.data(), vector.data(), tail.length);
-    std::memcpy(out.data() + params_.dim * sizeof(float), &tail, sizeof tail);
+    Head head;
+    head.length = std::min(vector.size(), dim_);
+    head.squared_length = params_.dot(vector.data(), vector.data(), head.length);
+    std::memcpy(out.data(), &head, sizeof head);
+    std::memcpy(out.data() + sizeof head, vector.data(), head.length * sizeof(float));
     return out;
   }
 
  private:
+  std::size_t dim_;
   SpaceParams params_;
   std::size_t block_size_;
   hnswlib::DISTFUNC<float> function_;
