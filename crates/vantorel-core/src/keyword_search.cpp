@@ -5,6 +5,7 @@
 #include "query_support.hpp"
 #include "vantorel_core/escape_like.hpp"
 #include "vantorel_core/keyword.hpp"
+#include "vantorel_core/path_text.hpp"
 #include "vantorel_storage/unicode.hpp"
 
 namespace vantorel_core::keyword {
@@ -35,10 +36,7 @@ std::string like_pattern(std::string_view form) { return "%" + escape_like(form)
 // The stored title, or the file name with a trailing lower-case ".md" removed.
 std::string hit_title(const std::optional<std::string>& title, std::string_view path) {
   if (title && !title->empty()) return *title;
-  const auto slash = path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (name.ends_with(".md")) name.remove_suffix(3);
-  return std::string(name);
+  return path_text::basename_no_ext(path);
 }
 
 struct Candidate {
