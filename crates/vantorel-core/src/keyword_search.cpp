@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <cstdint>
 
 #include "query_support.hpp"
@@ -71,10 +72,11 @@ std::string snippet_on(db::Connection& conn, std::string_view note_id, std::span
   return preview;
 }
 
-}  // namespace
-
-Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(const db::Pool& pool, std::string_view query,
-                                                                        std::size_t max_hits) {
+// `scope`, when given, is applied before the cut so that in-scope notes ranked behind
+// out-of-scope ones are not lost.
+Result<std::vector<std::pair<KeywordHit, std::int64_t>>> search_words(const db::Pool& pool, std::string_view query,
+                                                                      const std::unordered_set<std::string>* scope,
+                                                                      std::size_t max_hits) {
   using Hits = std::vector<std::pair<KeywordHit, std::int64_t>>;
   const auto words = split_words(query);
   if (words.empty()) return Hits{};
@@ -123,6 +125,7 @@ Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(const db
     if (a.hit.matched_terms != b.hit.matched_terms) return a.hit.matched_terms > b.hit.matched_terms;
     return a.updated_at > b.updated_at;
   });
+  if (scope) std::erase_if(candidates, [&](const Candidate& c) { return !scope->contains(c.hit.id); });
   if (candidates.size() > max_hits) candidates.resize(max_hits);
 
   // Snippets only for the hits that are returned: they do not take part in the order.
@@ -134,6 +137,18 @@ Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(const db
     hits.emplace_back(std::move(c.hit), c.updated_at);
   }
   return hits;
+}
+
+}  // namespace
+
+Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(const db::Pool& pool, std::string_view query,
+                                                                        std::size_t max_hits) {
+  return search_words(pool, query, nullptr, max_hits);
+}
+
+Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search_within(
+    const db::Pool& pool, std::string_view query, const std::unordered_set<std::string>& scope, std::size_t max_hits) {
+  return search_words(pool, query, &scope, max_hits);
 }
 
 std::string note_snippet(const db::Pool& pool, std::string_view note_id, std::span<const std::string> words) {

@@ -4,7 +4,6 @@
 
 namespace vantorel_lib::commands {
 
-IpcResult<std::vector<SearchResult>> search_notes(AppState&, EmbedEngine&, std::string, std::optional<std::int32_t>) { return ipc_fail(not_implemented("search_notes")); }
 
 IpcResult<ObsidianSettingsDto> obsidian_settings(AppState&) { return ipc_fail(not_implemented("obsidian_settings")); }
 
@@ -16,7 +15,6 @@ IpcResult<ObsidianSettingsDto> obsidian_set_css_theme(AppState&, std::optional<s
 
 IpcResult<ObsidianAppConfigDto> vault_obsidian_config(AppState&) { return ipc_fail(not_implemented("vault_obsidian_config")); }
 
-IpcResult<EmbedStatus> embed_status(AppState&) { return ipc_fail(not_implemented("embed_status")); }
 
 IpcResult<McpConfig> mcp_config(AppState&) { return ipc_fail(not_implemented("mcp_config")); }
 
@@ -28,8 +26,6 @@ IpcResult<bool> mcp_http_autostart_get() { return ipc_fail(not_implemented("mcp_
 
 IpcResult<void> mcp_http_set_autostart(AppState&, bool) { return ipc_fail(not_implemented("mcp_http_set_autostart")); }
 
-IpcResult<float> semantic_threshold(AppState&) { return ipc_fail(not_implemented("semantic_threshold")); }
 
-IpcResult<float> set_semantic_threshold(AppState&, float) { return ipc_fail(not_implemented("set_semantic_threshold")); }
 
 }  // namespace vantorel_lib::commands
