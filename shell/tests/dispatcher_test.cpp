@@ -122,7 +122,6 @@ const std::vector<std::string> kUnbuilt = {
     "note_rename", "note_delete", "notes_trash", "sidebar_counts", "note_restore", "note_purge", "note_purge_all",
     "note_set_starred", "note_set_locked", "folder_set_locked", "vault_locks", "vault_folders", "folder_create",
     "folder_rename", "folder_delete",
-    "obsidian_settings", "obsidian_import", "obsidian_theme_css", "obsidian_set_css_theme", "vault_obsidian_config",
     "mcp_config", "mcp_http_info", "mcp_http_regenerate_token", "mcp_http_autostart_get", "mcp_http_set_autostart"};
 
 nlohmann::json sample(const TypeDesc& type, const RecordCollection& records) {
