@@ -121,8 +121,7 @@ const std::vector<std::string> kUnbuilt = {
     "open_path", "note_backlinks", "vault_tags", "graph_data", "attachment_save", "vault_image_basenames",
     "note_rename", "note_delete", "notes_trash", "sidebar_counts", "note_restore", "note_purge", "note_purge_all",
     "note_set_starred", "note_set_locked", "folder_set_locked", "vault_locks", "vault_folders", "folder_create",
-    "folder_rename", "folder_delete",
-    "mcp_config", "mcp_http_info", "mcp_http_regenerate_token", "mcp_http_autostart_get", "mcp_http_set_autostart"};
+    "folder_rename", "folder_delete"};
 
 nlohmann::json sample(const TypeDesc& type, const RecordCollection& records) {
   switch (type.kind) {
