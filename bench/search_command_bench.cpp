@@ -18,6 +18,7 @@
 #include "../crates/vantorel-embed/tests/tiny_definition.hpp"
 #include "bench_support.hpp"
 #include "clustered_vectors.hpp"
+#include "injected_vectors.hpp"
 #include "synthetic_vault.hpp"
 #include "vantorel_core/embed_index.hpp"
 #include "vantorel_core/indexer.hpp"
@@ -33,36 +34,6 @@ namespace db = vantorel_core::db;
 using bench_support::check;
 using Clock = std::chrono::steady_clock;
 using vantorel_lib::embed_engine::EmbedEngine;
-
-void inject_vectors(const db::Pool& pool) {
-  auto lease = pool.acquire();
-  check(lease.has_value(), "acquire");
-  std::vector<std::string> hashes;
-  {
-    auto statement = (*lease)->prepare("SELECT content_hash FROM chunk_embeddings");
-    check(statement.has_value(), "select hashes");
-    while (*statement->step()) hashes.push_back(statement->text(0));
-  }
-  const auto vectors = clustered_vectors::clustered_unit_vectors(hashes.size(), 40, 7);
-  auto tx = db::Transaction::begin(**lease);
-  check(tx.has_value(), "begin");
-  for (std::size_t i = 0; i < hashes.size(); ++i) {
-    const std::string bytes = vantorel_core::embed_index::vec_to_bytes(vectors[i]);
-    check((*lease)
-              ->execute("UPDATE chunk_embeddings SET status = 'active', dim = ?, vec = ?, updated_at = ? WHERE "
-                        "content_hash = ?",
-                        static_cast<std::int64_t>(clustered_vectors::kDim), db::Blob{bytes},
-                        static_cast<std::int64_t>(i + 1), hashes[i])
-              .has_value(),
-          "store vector");
-  }
-  check(tx->commit().has_value(), "commit");
-  check((*lease)
-            ->execute("INSERT INTO app_meta (key, value, updated_at) VALUES ('semantic_threshold', '0', 0) "
-                      "ON CONFLICT(key) DO UPDATE SET value = '0'")
-            .has_value(),
-        "threshold");
-}
 
 struct BenchVault {
   vantorel_lib::state::AppState state;
@@ -86,7 +57,8 @@ struct BenchVault {
     check(pool.has_value() && db::migrate(*pool).has_value(), "database");
     auto report = vantorel_core::indexer::full_scan(*pool, vault);
     check(report.has_value() && report->inserted == synthetic_vault::kNotes, "full_scan");
-    inject_vectors(*pool);
+    injected_vectors::store_active_vectors(
+        *pool, [](std::size_t count) { return clustered_vectors::clustered_unit_vectors(count, 40, 7); });
     {
       auto lease = pool->acquire();
       auto statement = (*lease)->prepare("SELECT id FROM notes WHERE deleted_at IS NULL");
