@@ -115,16 +115,13 @@ TEST_F(DispatcherTest, ManagedStateMissingIsRejectedBeforeTheBody) {
 
 // Commands whose bodies are still to be written. Each later change removes its own.
 const std::vector<std::string> kUnbuilt = {
-    "vault_pick_existing", "vault_create_new", "vault_status", "vault_recent", "vault_close", "notes_scan",
-    "vault_reset_index", "notes_list", "query_notes", "vector_map", "notes_paths", "note_read", "note_write",
-    "note_history_list", "note_history_get", "note_create", "note_import", "templates_list",
-    "obsidian_templates_folder", "export_write", "export_write_bytes", "open_path", "note_backlinks", "note_related",
-    "vault_tags", "search_notes", "graph_data", "obsidian_settings", "obsidian_import", "obsidian_theme_css",
-    "obsidian_set_css_theme", "attachment_save", "vault_image_basenames", "note_rename", "note_delete", "notes_trash",
-    "sidebar_counts", "note_restore", "note_purge", "note_purge_all", "note_set_starred", "note_set_locked",
-    "folder_set_locked", "vault_locks", "vault_folders", "vault_obsidian_config", "folder_create", "folder_rename",
-    "folder_delete", "embed_status", "mcp_config", "mcp_http_info", "mcp_http_regenerate_token",
-    "mcp_http_autostart_get", "mcp_http_set_autostart", "semantic_threshold", "set_semantic_threshold"};
+    "vault_pick_existing", "vault_create_new", "vault_status", "vault_close", "notes_scan", "vault_reset_index",
+    "notes_list", "query_notes", "notes_paths", "note_read", "note_write", "note_history_list", "note_history_get",
+    "note_create", "note_import", "templates_list", "obsidian_templates_folder", "export_write", "export_write_bytes",
+    "open_path", "note_backlinks", "vault_tags", "graph_data", "attachment_save", "vault_image_basenames",
+    "note_rename", "note_delete", "notes_trash", "sidebar_counts", "note_restore", "note_purge", "note_purge_all",
+    "note_set_starred", "note_set_locked", "folder_set_locked", "vault_locks", "vault_folders", "folder_create",
+    "folder_rename", "folder_delete"};
 
 nlohmann::json sample(const TypeDesc& type, const RecordCollection& records) {
   switch (type.kind) {

@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <cstdint>
 
 #include "query_support.hpp"
 #include "vantorel_core/escape_like.hpp"
 #include "vantorel_core/keyword.hpp"
+#include "vantorel_core/path_text.hpp"
 #include "vantorel_storage/unicode.hpp"
 
 namespace vantorel_core::keyword {
@@ -35,10 +37,7 @@ std::string like_pattern(std::string_view form) { return "%" + escape_like(form)
 // The stored title, or the file name with a trailing lower-case ".md" removed.
 std::string hit_title(const std::optional<std::string>& title, std::string_view path) {
   if (title && !title->empty()) return *title;
-  const auto slash = path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (name.ends_with(".md")) name.remove_suffix(3);
-  return std::string(name);
+  return path_text::basename_no_ext(path);
 }
 
 struct Candidate {
@@ -85,6 +84,7 @@ constexpr std::string_view kNoteMatches =
 // frequent word (a stop word the full-text index drops) is settled within the first
 // blocks instead of reading every chunk text of the vault.
 Result<std::vector<Candidate>> single_form_candidates(db::Connection& conn, const std::string& pattern,
+                                                      const std::unordered_set<std::string>* scope,
                                                       std::size_t max_hits) {
   std::vector<Candidate> notes;
   auto listed = qs::query_rows(
@@ -100,6 +100,8 @@ Result<std::vector<Candidate>> single_form_candidates(db::Connection& conn, cons
         notes.push_back(std::move(c));
       });
   if (!listed) return fail(std::move(listed).error());
+  // Out-of-scope notes never fill the page.
+  if (scope) std::erase_if(notes, [&](const Candidate& c) { return !scope->contains(c.hit.id); });
   std::stable_sort(notes.begin(), notes.end(),
                    [](const Candidate& a, const Candidate& b) { return a.updated_at > b.updated_at; });
 
@@ -128,10 +130,11 @@ Result<std::vector<Candidate>> single_form_candidates(db::Connection& conn, cons
   return found;
 }
 
-}  // namespace
-
-Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(const db::Pool& pool, std::string_view query,
-                                                                        std::size_t max_hits) {
+// `scope`, when given, is applied before the cut so that in-scope notes ranked behind
+// out-of-scope ones are not lost.
+Result<std::vector<std::pair<KeywordHit, std::int64_t>>> search_words(const db::Pool& pool, std::string_view query,
+                                                                      const std::unordered_set<std::string>* scope,
+                                                                      std::size_t max_hits) {
   using Hits = std::vector<std::pair<KeywordHit, std::int64_t>>;
   const auto words = split_words(query);
   if (words.empty()) return Hits{};
@@ -144,7 +147,7 @@ Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(const db
   auto matched = db::with_connection(pool, [&](db::Connection& conn) -> Result<void> {
     if (words.size() == 1) {
       if (auto forms = norm_forms(words.front()); forms.size() == 1) {
-        auto found = single_form_candidates(conn, like_pattern(forms.front()), max_hits);
+        auto found = single_form_candidates(conn, like_pattern(forms.front()), scope, max_hits);
         if (!found) return fail(std::move(found).error());
         candidates = std::move(*found);
         return {};
@@ -185,6 +188,7 @@ Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(const db
     if (a.hit.matched_terms != b.hit.matched_terms) return a.hit.matched_terms > b.hit.matched_terms;
     return a.updated_at > b.updated_at;
   });
+  if (scope) std::erase_if(candidates, [&](const Candidate& c) { return !scope->contains(c.hit.id); });
   if (candidates.size() > max_hits) candidates.resize(max_hits);
 
   // Snippets only for the hits that are returned: they do not take part in the order.
@@ -196,6 +200,18 @@ Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(const db
     hits.emplace_back(std::move(c.hit), c.updated_at);
   }
   return hits;
+}
+
+}  // namespace
+
+Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(const db::Pool& pool, std::string_view query,
+                                                                        std::size_t max_hits) {
+  return search_words(pool, query, nullptr, max_hits);
+}
+
+Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search_within(
+    const db::Pool& pool, std::string_view query, const std::unordered_set<std::string>& scope, std::size_t max_hits) {
+  return search_words(pool, query, &scope, max_hits);
 }
 
 std::string note_snippet(const db::Pool& pool, std::string_view note_id, std::span<const std::string> words) {

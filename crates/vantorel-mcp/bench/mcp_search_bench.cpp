@@ -31,6 +31,7 @@
 
 #include "../../vantorel-embed/tests/tiny_definition.hpp"
 #include "bench_support.hpp"
+#include "injected_vectors.hpp"
 #include "pipe_lines.hpp"
 #include "docs_vault.hpp"
 #include "synthetic_vault.hpp"
@@ -56,21 +57,12 @@ constexpr int kCallsPerMode = 300;
 constexpr std::size_t kDim = 768;
 
 // Every chunk text gets an active unit vector of random direction.
-void inject_vectors(const db::Pool& pool) {
-  auto lease = pool.acquire();
-  check(lease.has_value(), "acquire");
-  std::vector<std::string> hashes;
-  {
-    auto statement = (*lease)->prepare("SELECT content_hash FROM chunk_embeddings");
-    check(statement.has_value(), "select hashes");
-    while (*statement->step()) hashes.push_back(statement->text(0));
-  }
+std::vector<std::vector<float>> random_unit_vectors(std::size_t count) {
   std::mt19937 random(7);
   std::normal_distribution<float> normal(0, 1);
-  auto tx = db::Transaction::begin(**lease);
-  check(tx.has_value(), "begin");
-  std::int64_t clock = 1;
-  for (const auto& hash : hashes) {
+  std::vector<std::vector<float>> out;
+  out.reserve(count);
+  for (std::size_t n = 0; n < count; ++n) {
     std::vector<float> v(kDim);
     float norm = 0;
     for (float& x : v) {
@@ -78,20 +70,9 @@ void inject_vectors(const db::Pool& pool) {
       norm += x * x;
     }
     for (float& x : v) x /= std::sqrt(norm);
-    const std::string bytes = vantorel_core::embed_index::vec_to_bytes(v);
-    check((*lease)
-              ->execute("UPDATE chunk_embeddings SET status = 'active', dim = ?, vec = ?, updated_at = ? WHERE "
-                        "content_hash = ?",
-                        static_cast<std::int64_t>(kDim), db::Blob{bytes}, clock++, hash)
-              .has_value(),
-          "store vector");
+    out.push_back(std::move(v));
   }
-  check(tx->commit().has_value(), "commit");
-  check((*lease)
-            ->execute("INSERT INTO app_meta (key, value, updated_at) VALUES ('semantic_threshold', '0', 0) "
-                      "ON CONFLICT(key) DO UPDATE SET value = '0'")
-            .has_value(),
-        "threshold");
+  return out;
 }
 
 vantorel_embed::Embedder load_model(const fs::path& dir) {
@@ -136,7 +117,7 @@ struct BenchVault {
     check(pool.has_value() && db::migrate(*pool).has_value(), "database");
     auto report = vantorel_core::indexer::full_scan(*pool, vault);
     check(report.has_value() && report->inserted == kNotes, "full_scan");
-    inject_vectors(*pool);
+    injected_vectors::store_active_vectors(*pool, random_unit_vectors);
 
     auto vectors = vantorel_core::embed_index::all_vectors(*pool);
     auto fingerprint = vantorel_core::embed_index::active_fingerprint(*pool);

@@ -120,9 +120,9 @@ struct ShedSignal {
 // Coroutine frames refer to the Impl without owning it: stop() ends every handler
 // run before the Impl goes, and the io_context, destroyed last, frees the frames.
 struct HttpServer::Impl {
-  Impl(std::shared_ptr<server::VaultMcpState> state_in, std::string token_in, HttpOptions options_in)
+  Impl(std::shared_ptr<server::VaultMcpState> state_in, TokenSource token_in, HttpOptions options_in)
       : state(std::move(state_in)),
-        token(std::make_shared<const std::string>(std::move(token_in))),
+        token(std::move(token_in)),
         options(std::move(options_in)),
         connections(options.max_connections),
         acceptor(ioc),
@@ -131,7 +131,7 @@ struct HttpServer::Impl {
         sweeper(ioc) {}
 
   std::shared_ptr<server::VaultMcpState> state;
-  std::shared_ptr<const std::string> token;
+  TokenSource token;
   HttpOptions options;
   ConnectionTable connections;  // outlives the io_context, whose coroutine frames hold slots
   net::io_context ioc;
@@ -245,7 +245,8 @@ net::awaitable<void> HttpServer::Impl::serve_connection(tcp::socket socket,
     const auto authorization = head.find(http::field::authorization);
     const std::optional<std::string_view> first_authorization =
         authorization == head.end() ? std::nullopt : std::optional<std::string_view>(to_std(authorization->value()));
-    if (!bearer_token_accepted(first_authorization, *token)) {
+    const auto accepted_token = token.current();
+    if (accepted_token->empty() || !bearer_token_accepted(first_authorization, *accepted_token)) {
       StringResponse res{http::status::unauthorized, version};
       res.body() = std::string(kUnauthorizedBody);
       res.prepare_payload();
@@ -470,6 +471,9 @@ net::awaitable<void> HttpServer::Impl::serve_event_stream(beast::tcp_stream& str
 }
 
 HttpServer::HttpServer(std::shared_ptr<server::VaultMcpState> state, std::string token, HttpOptions options)
+    : HttpServer(std::move(state), TokenSource::fixed(std::move(token)), std::move(options)) {}
+
+HttpServer::HttpServer(std::shared_ptr<server::VaultMcpState> state, TokenSource token, HttpOptions options)
     : impl_(std::make_unique<Impl>(std::move(state), std::move(token), std::move(options))) {}
 
 HttpServer::~HttpServer() { stop(); }
@@ -546,7 +550,10 @@ vantorel_storage::Expected<void, std::string> serve_http(std::shared_ptr<server:
   banner.flush();
 
   options.max_connections = detail::connection_cap(options.max_connections, detail::raise_descriptor_limit());
-  HttpServer server(std::move(state), std::move(*token), std::move(options));
+  // The token made or checked above is read back from its file, which the settings may
+  // replace while the server runs.
+  HttpServer server(std::move(state), TokenSource::from_file(workspace / vantorel_core::mcp_token::kTokenFile),
+                    std::move(options));
   if (auto bound = server.bind(*endpoint); !bound) return bound;
   detail::log()->info("vantorel mcp: serving over streamable http at /mcp addr={}", address);
   server.start();

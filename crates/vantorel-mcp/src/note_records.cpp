@@ -40,11 +40,4 @@ std::string placeholders(std::size_t n) {
   return out;
 }
 
-std::string basename_no_ext(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (name.size() >= 3 && name.ends_with(".md")) name.remove_suffix(3);
-  return std::string(name);
-}
-
 }  // namespace vantorel_mcp::server

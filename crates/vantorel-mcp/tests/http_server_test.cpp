@@ -203,6 +203,40 @@ TEST_F(HttpServerTest, TokenCheckComesBeforeRouting) {
   }
 }
 
+// A server reading its token from the workspace file follows every replacement of it:
+// after a regeneration the old token is refused, and without a usable file every one is.
+TEST_F(HttpServerTest, TokenFileIsFollowedSoARegeneratedTokenRevokesTheOldOne) {
+  const auto workspace = temp_home_.make_dir("workspace");
+  const auto file = workspace / vantorel_core::mcp_token::kTokenFile;
+  auto first = vantorel_core::mcp_token::load_or_generate(workspace);
+  ASSERT_TRUE(first);
+  HttpOptions options;
+  options.network_threads = 1;
+  options.worker_threads = 1;
+  server_ = std::make_unique<HttpServer>(vantorel_mcp::testing::make_state(temp_home_),
+                                         vantorel_mcp::TokenSource::from_file(file), options);
+  ASSERT_TRUE(server_->bind(tcp::endpoint(net::ip::make_address("127.0.0.1"), 0)));
+  server_->start();
+  port_ = server_->local_endpoint().port();
+  const auto status_with = [&](const std::string& token) {
+    return Client(port_).send(http::verb::get, "/", {{"Authorization", "Bearer " + token}}, "").result_int();
+  };
+
+  EXPECT_EQ(status_with(*first), 404u);  // accepted, then not routed
+  auto second = vantorel_core::mcp_token::regenerate(workspace);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(status_with(*first), 401u);
+  EXPECT_EQ(status_with(*second), 404u);
+
+  vantorel_testing::write_file(file, "  " + *second + "\n");  // surrounding blanks are not part of it
+  EXPECT_EQ(status_with(*second), 404u);
+  vantorel_testing::write_file(file, " \n");
+  EXPECT_EQ(status_with(*second), 401u);
+  EXPECT_EQ(status_with(""), 401u);
+  std::filesystem::remove(file);
+  EXPECT_EQ(status_with(*second), 401u);
+}
+
 TEST_F(HttpServerTest, RefusedRequestsKeepTheConnectionUsableWhenNoBodyIsPending) {
   start();
   Client client(port_);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "vantorel_core/db.hpp"
+#include "vantorel_core/embed_index.hpp"
 #include "vantorel_lib/app_state.hpp"
 
 // Everything that belongs to the one open vault, as far as the commands read it.
@@ -38,6 +39,11 @@ struct VaultSession {
   vantorel_core::db::Pool pool;
   std::shared_ptr<RecentWrites> recent_writes = std::make_shared<RecentWrites>();
   std::shared_ptr<ImageNames> image_names = std::make_shared<ImageNames>();
+
+  // Read by the search and settings commands (related notes, the map, the Obsidian offer).
+  bool has_obsidian = false;  // an ".obsidian" folder was there when the vault opened
+  std::shared_ptr<vantorel_core::embed_index::CentroidCache> centroids =
+      std::make_shared<vantorel_core::embed_index::CentroidCache>();
 };
 
 }  // namespace vantorel_lib::state

@@ -10,8 +10,6 @@ IpcResult<VaultStatus> vault_create_new(AppHandle&, AppState&, std::string, std:
 
 IpcResult<std::optional<VaultStatus>> vault_status(AppState&) { return ipc_fail(not_implemented("vault_status")); }
 
-IpcResult<std::vector<RecentEntry>> vault_recent() { return ipc_fail(not_implemented("vault_recent")); }
-
 IpcResult<void> vault_close(AppState&, EmbedEngine&) { return ipc_fail(not_implemented("vault_close")); }
 
 IpcResult<ScanResult> notes_scan(AppState&) { return ipc_fail(not_implemented("notes_scan")); }
@@ -19,9 +17,5 @@ IpcResult<ScanResult> notes_scan(AppState&) { return ipc_fail(not_implemented("n
 IpcResult<ScanResult> vault_reset_index(AppState&) { return ipc_fail(not_implemented("vault_reset_index")); }
 
 IpcResult<std::optional<std::string>> obsidian_templates_folder(AppState&) { return ipc_fail(not_implemented("obsidian_templates_folder")); }
-
-IpcResult<VectorMap> vector_map(AppState&, std::vector<std::string>) { return ipc_fail(not_implemented("vector_map")); }
-
-IpcResult<std::vector<NoteSummary>> note_related(AppState&, std::string, std::uint32_t) { return ipc_fail(not_implemented("note_related")); }
 
 }  // namespace vantorel_lib::commands

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,11 @@ std::optional<std::string> convert_binding(const std::vector<std::string>& modif
 // Converts the text of Obsidian's "hotkeys.json": the first binding of every command
 // in the table. InvalidVault "hotkeys.json: ..." when the file is not valid.
 Result<std::vector<ImportedHotkey>> convert_hotkeys_json(std::string_view text);
+
+// The hotkeys stored in the workspace's "obsidian_hotkeys.json", in file order; nothing
+// when that is not a file. Io when it cannot be read, Json when it is not a list of
+// records with the texts `action` and `key`.
+Result<std::optional<std::vector<ImportedHotkey>>> read_imported(const std::filesystem::path& workspace_dir);
 
 // The text of "obsidian_hotkeys.json": a pretty-printed array, no final line feed.
 std::string render(const std::vector<ImportedHotkey>& hotkeys);

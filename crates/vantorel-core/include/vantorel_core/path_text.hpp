@@ -15,4 +15,9 @@ int sequence_length(std::string_view text, std::size_t pos);
 std::string lossy_utf8(std::string_view bytes);
 inline std::string display(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
 
+// The title shown for a note without one: the last segment of a vault-relative path
+// (the whole text without "/"), a trailing lower-case ".md" cut; ".markdown" and
+// other letter cases stay.
+std::string basename_no_ext(std::string_view path);
+
 }  // namespace vantorel_core::path_text

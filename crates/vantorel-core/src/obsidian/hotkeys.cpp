@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "read_text.hpp"
 #include "strict_json.hpp"
 #include "vantorel_storage/unicode.hpp"
 
@@ -132,6 +133,31 @@ std::string render(const std::vector<ImportedHotkey>& hotkeys) {
   }
   // Keys come from valid JSON text, so nothing here can be ill-formed UTF-8.
   return list.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+Result<std::optional<std::vector<ImportedHotkey>>> read_imported(const std::filesystem::path& workspace_dir) {
+  using Hotkeys = std::vector<ImportedHotkey>;
+  const std::filesystem::path file = workspace_dir / kHotkeysFile;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::optional<Hotkeys>{};
+  auto text = read_text::read_utf8(file);
+  if (!text) return fail(std::move(text).error());
+  auto parsed = strict_json::parse(*text);
+  if (!parsed) return fail(CoreError::json(parsed.error()));
+  if (!parsed->is_array()) return fail(CoreError::json(strict_json::invalid_type(*parsed, "a sequence")));
+  Hotkeys hotkeys;
+  for (const Json& item : *parsed) {
+    if (!item.is_object()) return fail(CoreError::json(strict_json::invalid_type(item, "struct ImportedHotkey")));
+    ImportedHotkey hotkey;
+    for (const auto& [name, field] : {std::pair{"action", &hotkey.action}, std::pair{"key", &hotkey.key}}) {
+      const auto found = item.find(name);
+      if (found == item.end()) return fail(CoreError::json(std::string("missing field `") + name + "`"));
+      if (!found->is_string()) return fail(CoreError::json(strict_json::invalid_type(*found, "a string")));
+      *field = found->get<std::string>();
+    }
+    hotkeys.push_back(std::move(hotkey));
+  }
+  return std::optional<Hotkeys>(std::move(hotkeys));
 }
 
 }  // namespace vantorel_core::obsidian::hotkeys

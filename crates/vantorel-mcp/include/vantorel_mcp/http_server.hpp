@@ -10,6 +10,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include "vantorel_mcp/http_token.hpp"
 #include "vantorel_mcp/jsonrpc.hpp"
 #include "vantorel_mcp/server.hpp"
 #include "vantorel_storage/expected.hpp"
@@ -40,6 +41,7 @@ struct HttpOptions {
 class HttpServer {
  public:
   HttpServer(std::shared_ptr<server::VaultMcpState> state, std::string token, HttpOptions options = {});
+  HttpServer(std::shared_ptr<server::VaultMcpState> state, TokenSource token, HttpOptions options = {});
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;

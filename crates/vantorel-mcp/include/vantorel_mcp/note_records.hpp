@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vantorel_core/db.hpp"
+#include "vantorel_core/path_text.hpp"
 
 #include "vantorel_mcp/json.hpp"
 #include "vantorel_mcp/mcp_error.hpp"
@@ -68,6 +69,6 @@ CallToolResult ok_json(const Json& value);
 std::string placeholders(std::size_t n);
 
 // The last path segment without a trailing ".md" (exact case).
-std::string basename_no_ext(std::string_view path);
+using vantorel_core::path_text::basename_no_ext;
 
 }  // namespace vantorel_mcp::server
