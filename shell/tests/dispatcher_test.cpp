@@ -115,10 +115,8 @@ TEST_F(DispatcherTest, ManagedStateMissingIsRejectedBeforeTheBody) {
 
 // Commands whose bodies are still to be written. Each later change removes its own.
 const std::vector<std::string> kUnbuilt = {
-    "vault_pick_existing", "vault_create_new", "vault_status", "vault_recent", "vault_close", "notes_scan",
-    "vault_reset_index", "notes_list", "query_notes", "vector_map", "notes_paths", "note_read", "note_write",
-    "note_history_list", "note_history_get", "note_create", "note_import", "templates_list",
-    "obsidian_templates_folder", "export_write", "export_write_bytes", "open_path", "note_backlinks", "note_related",
+    "vault_recent", "notes_list", "query_notes", "vector_map", "notes_paths", "note_read", "note_write",
+    "note_history_list", "note_history_get", "note_create", "note_import", "templates_list", "export_write", "export_write_bytes", "open_path", "note_backlinks", "note_related",
     "vault_tags", "search_notes", "graph_data", "obsidian_settings", "obsidian_import", "obsidian_theme_css",
     "obsidian_set_css_theme", "attachment_save", "vault_image_basenames", "note_rename", "note_delete", "notes_trash",
     "sidebar_counts", "note_restore", "note_purge", "note_purge_all", "note_set_starred", "note_set_locked",

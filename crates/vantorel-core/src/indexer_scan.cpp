@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -230,19 +231,13 @@ Result<void> retire_note(db::Connection& conn, WriteBatch& batch, const std::str
   return {};
 }
 
-}  // namespace
-
-Result<ScanReport> full_scan(const db::Pool& pool, const std::filesystem::path& vault_root) {
-  auto lock = IndexLock::acquire(vault_root);
-  if (!lock) return fail(std::move(lock).error());
-
+// The scan proper, on a connection the caller holds under the IndexLock. `stopped` is
+// asked between batches: a scan whose pool was closed gives up there.
+Result<ScanReport> scan_on(db::Connection& conn, const std::filesystem::path& vault_root,
+                           const std::function<bool()>& stopped) {
   auto listing = list_vault(vault_root);
   if (!listing) return fail(std::move(listing).error());
   const std::string fingerprint = image_basenames_fingerprint(listing->images);
-
-  auto lease = pool.acquire();
-  if (!lease) return fail(std::move(lease).error());
-  db::Connection& conn = **lease;
 
   auto stored_fp = db::app_meta::get(conn, db::app_meta::kImageBasenamesFp);
   if (!stored_fp) return fail(std::move(stored_fp).error());
@@ -285,6 +280,7 @@ Result<ScanReport> full_scan(const db::Pool& pool, const std::filesystem::path& 
                                  [&batch](const std::string& id) { batch.sync_fts_later(id); },
                                  [&batch] { return !batch.optimistic(); }};
   while (i < listing->notes.size()) {
+    if (!batch.is_open() && stopped()) return fail(CoreError::sql(0, "full scan stopped: the pool was closed"));
     report_refused_before(i);
     const ScannedFile& file = listing->notes[i];
     seen.insert(file.rel_path);
@@ -331,6 +327,20 @@ Result<ScanReport> full_scan(const db::Pool& pool, const std::filesystem::path& 
     return fail(std::move(done).error());
   }
   return report;
+}
+
+}  // namespace
+
+Result<ScanReport> full_scan(const db::Pool& pool, const std::filesystem::path& vault_root) {
+  auto lock = IndexLock::acquire(vault_root);
+  if (!lock) return fail(std::move(lock).error());
+  auto lease = pool.acquire();
+  if (!lease) return fail(std::move(lease).error());
+  return scan_on(**lease, vault_root, [&pool] { return pool.is_closed(); });
+}
+
+Result<ScanReport> full_scan(const IndexLock& /*held*/, db::Connection& conn, const std::filesystem::path& vault_root) {
+  return scan_on(conn, vault_root, [] { return false; });
 }
 
 }  // namespace vantorel_core::indexer

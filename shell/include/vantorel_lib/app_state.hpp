@@ -4,6 +4,8 @@
 #include <memory>
 #include <shared_mutex>
 
+#include <boost/asio/any_io_executor.hpp>
+
 // The desktop process's one shared state: the open vault session, or none.
 namespace vantorel_lib::state {
 
@@ -18,6 +20,9 @@ struct AppState {
   mutable std::shared_mutex lock;
   std::shared_ptr<VaultSession> session;  // guarded by `lock`
   std::atomic<AutoOpenOutcome> auto_open{AutoOpenOutcome::Running};
+  // Where a vault's background work runs (reconcile, lock-state sync, watcher bridge);
+  // the desktop set-up sets it to the runtime's task executor before anything opens.
+  boost::asio::any_io_executor runtime;
 };
 
 }  // namespace vantorel_lib::state
