@@ -16,6 +16,7 @@
 #include "vantorel_core/workspace.hpp"
 #include "vantorel_lib/command_helpers.hpp"
 #include "vantorel_lib/embed_engine.hpp"
+#include "vantorel_lib/embed_worker.hpp"
 #include "vantorel_lib/vault_open.hpp"
 #include "vantorel_testing/temp_home.hpp"
 #include "vantorel_testing/vault_db.hpp"
@@ -322,6 +323,22 @@ TEST_F(VaultSessionTest, TemplatesFolderFromObsidianSettings) {
   }
   fs::remove(root / ".obsidian" / "templates.json");
   EXPECT_TRUE(ok("obsidian_templates_folder").is_null());
+}
+
+TEST_F(VaultSessionTest, EmbedWorkerLeavesChunksPendingWhileTheModelCannotLoad) {
+  const fs::path root = indexed_vault("embed", {"a.md", "b.md"});
+  ok("vault_pick_existing", {{"path", root.string()}});
+  const fs::path model = temp_home_.make_dir("model");
+  write_file(model / "model_q4.onnx", "not a model");
+  auto broken = std::make_shared<vantorel_lib::embed_engine::EmbedEngine>(model);
+  vantorel_lib::embed_worker::spawn(harness.app, harness.state, broken, runtime.get_executor());
+
+  ASSERT_TRUE(wait_until([&] { return !events_named("embed://progress").empty(); }));
+  const std::string pending = rows_of(pool(), "SELECT COUNT(*) FROM chunk_embeddings WHERE status = 'pending'")[0][0];
+  EXPECT_NE(pending, "0");
+  EXPECT_EQ(events_named("embed://progress").front(), R"({"pending":)" + pending + R"(,"active":0})");
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(rows_of(pool(), "SELECT COUNT(*) FROM chunk_embeddings WHERE status = 'failed'"), (Rows{{"0"}}));
 }
 
 }  // namespace
