@@ -9,6 +9,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <nlohmann/json.hpp>
 
+#include "../../crates/vantorel-embed/tests/tiny_definition.hpp"
 #include "invoke_support.hpp"
 #include "vantorel_core/index_lock.hpp"
 #include "vantorel_core/indexer.hpp"
@@ -339,6 +340,32 @@ TEST_F(VaultSessionTest, EmbedWorkerLeavesChunksPendingWhileTheModelCannotLoad) 
   EXPECT_EQ(events_named("embed://progress").front(), R"({"pending":)" + pending + R"(,"active":0})");
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(rows_of(pool(), "SELECT COUNT(*) FROM chunk_embeddings WHERE status = 'failed'"), (Rows{{"0"}}));
+}
+
+TEST_F(VaultSessionTest, EmbedWorkerWaitsForTheModelAndThenEmbedsEveryChunk) {
+  const fs::path stand_in = fs::path(VANTOREL_SOURCE_DIR) / ".deps/test-model/model.onnx";
+  if (!fs::exists(stand_in)) GTEST_SKIP() << "test model missing (run scripts/setup): " << stand_in;
+  const fs::path root = indexed_vault("embed-model", {"a.md", "b.md", "c.md"});
+  ok("vault_pick_existing", {{"path", root.string()}});
+  const fs::path model = temp_home_.make_dir("model");
+  fs::copy_file(stand_in, model / "model_q4.onnx");  // tokenizer.json still missing
+  auto engine_ptr = std::make_shared<vantorel_lib::embed_engine::EmbedEngine>(model);
+  vantorel_lib::embed_worker::spawn(harness.app, harness.state, engine_ptr, runtime.get_executor());
+
+  ASSERT_TRUE(wait_until([&] { return !events_named("embed://progress").empty(); }));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(rows_of(pool(), "SELECT COUNT(*) FROM chunk_embeddings WHERE status <> 'pending'"), (Rows{{"0"}}));
+
+  write_file(model / "tokenizer.json", tiny::definition().dump());
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return rows_of(pool(), "SELECT COUNT(*) FROM chunk_embeddings WHERE status <> 'active'") == Rows{{"0"}} &&
+               events_named("embed://progress").back().starts_with(R"({"pending":0,)");
+      },
+      30s));
+  const auto progress = events_named("embed://progress");
+  const std::string total = rows_of(pool(), "SELECT COUNT(*) FROM chunk_embeddings")[0][0];
+  EXPECT_EQ(progress.back(), R"({"pending":0,"active":)" + total + "}");
 }
 
 }  // namespace
