@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../crates/vantorel-embed/tests/tiny_definition.hpp"
+#include "headless_support.hpp"
 #include "invoke_support.hpp"
 #include "vantorel_core/index_lock.hpp"
 #include "vantorel_core/indexer.hpp"
@@ -366,6 +367,29 @@ TEST_F(VaultSessionTest, EmbedWorkerWaitsForTheModelAndThenEmbedsEveryChunk) {
   const auto progress = events_named("embed://progress");
   const std::string total = rows_of(pool(), "SELECT COUNT(*) FROM chunk_embeddings")[0][0];
   EXPECT_EQ(progress.back(), R"({"pending":0,"active":)" + total + "}");
+}
+
+TEST_F(VaultSessionTest, OpeningSucceedsWhileAHeadlessServerWritesTheVault) {
+  const fs::path root = indexed_vault("shared", {"a.md"});
+  std::string input =
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},)"
+      R"("clientInfo":{"name":"t","version":"1"}}})" "\n"
+      R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n";
+  for (int i = 0; i < 40; ++i) {
+    input += json{{"jsonrpc", "2.0"},
+                  {"id", 10 + i},
+                  {"method", "tools/call"},
+                  {"params", {{"name", "create_note"}, {"arguments", {{"path", "mcp/n" + std::to_string(i)}, {"content", "# n\n"}}}}}}
+                 .dump() +
+             "\n";
+  }
+  headless_support::Exchange server_run;
+  std::thread server([&] { server_run = headless_support::run_with_input({"mcp", "--vault", root.string()}, input); });
+  for (int i = 0; i < 3; ++i) ok("vault_pick_existing", {{"path", root.string()}});
+  server.join();
+  EXPECT_EQ(server_run.status, 0) << server_run.err;
+  ok("notes_scan");
+  EXPECT_EQ(ok("vault_status")["note_count"], 41);
 }
 
 }  // namespace
