@@ -287,6 +287,8 @@ TEST_F(VaultSessionTest, ScanAndResetKeepHistoryAndLocksWithTheirPaths) {
   const auto failed = call("vault_reset_index");
   ASSERT_TRUE(failed.answered);
   EXPECT_FALSE(failed.answer.ok);
+  EXPECT_EQ(failed.value()["kind"], "Sql");
+  EXPECT_NE(failed.value()["message"].get<std::string>().find("injected"), std::string::npos);
   EXPECT_EQ(rows_of(db, "SELECT id, path, locked FROM notes ORDER BY path"), ids_before);
   EXPECT_EQ(rows_of(db, "SELECT note_id, content FROM note_history ORDER BY id"), history_before);
 

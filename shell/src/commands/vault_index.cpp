@@ -46,19 +46,22 @@ ScanResult scan_result(const vantorel_core::indexer::ScanReport& report, std::in
 // Empties the derived index and builds it again from the files, with each note's
 // history and lock moved to the new note at its path. One transaction under the held
 // IndexLock: a failure anywhere leaves the index as it was.
-Result<vantorel_core::indexer::ScanReport> rebuild_index(const vantorel_core::IndexLock& lock, db::Connection& conn,
-                                                         const std::filesystem::path& root) {
+IpcResult<vantorel_core::indexer::ScanReport> rebuild_index(const vantorel_core::IndexLock& lock,
+                                                            db::Connection& conn, const std::filesystem::path& root) {
+  const auto sql_failure = [](const vantorel_core::CoreError& error) {
+    return ipc_fail(IpcError::from_database_error(error));
+  };
   auto tx = db::Transaction::begin(conn);
-  if (!tx) return fail(std::move(tx).error());
+  if (!tx) return sql_failure(tx.error());
   auto before = live_notes(conn);
-  if (!before) return fail(std::move(before).error());
+  if (!before) return sql_failure(before.error());
   for (const char* table : kDerivedTables) {
-    if (auto done = conn.execute_script(std::string("DELETE FROM ") + table); !done) return fail(std::move(done).error());
+    if (auto done = conn.execute_script(std::string("DELETE FROM ") + table); !done) return sql_failure(done.error());
   }
   auto report = vantorel_core::indexer::full_scan(lock, conn, root);
-  if (!report) return fail(std::move(report).error());
+  if (!report) return ipc_fail(IpcError::from(report.error()));
   auto after = live_notes(conn);
-  if (!after) return fail(std::move(after).error());
+  if (!after) return sql_failure(after.error());
   std::unordered_map<std::string, std::string> new_ids;
   for (auto& note : *after) new_ids.emplace(std::move(note.path), std::move(note.id));
 
@@ -68,20 +71,20 @@ Result<vantorel_core::indexer::ScanReport> rebuild_index(const vantorel_core::In
     if (it->second != note.id) {
       if (auto done = conn.execute("UPDATE note_history SET note_id = ? WHERE note_id = ?", it->second, note.id);
           !done) {
-        return fail(std::move(done).error());
+        return sql_failure(done.error());
       }
     }
     if (note.locked) {
       if (auto done = conn.execute("UPDATE notes SET locked = 1 WHERE id = ?", it->second); !done) {
-        return fail(std::move(done).error());
+        return sql_failure(done.error());
       }
     }
   }
   if (auto done = conn.execute_script("DELETE FROM note_history WHERE note_id NOT IN (SELECT id FROM notes)"); !done) {
-    return fail(std::move(done).error());
+    return sql_failure(done.error());
   }
-  if (auto done = tx->commit(); !done) return fail(std::move(done).error());
-  return report;
+  if (auto done = tx->commit(); !done) return sql_failure(done.error());
+  return std::move(*report);
 }
 
 }  // namespace
@@ -105,7 +108,7 @@ IpcResult<ScanResult> vault_reset_index(AppState& state) {
     auto lease = handles->pool.acquire();
     if (!lease) return ipc_fail(IpcError::from_database_error(lease.error()));
     auto report = rebuild_index(*lock, **lease, handles->root);
-    if (!report) return ipc_fail(IpcError::from(report.error()));
+    if (!report) return ipc_fail(std::move(report).error());
     auto live = count_live_notes(handles->pool);
     if (!live) return ipc_fail(IpcError::from(live.error()));
     return scan_result(*report, *live);
