@@ -3,7 +3,7 @@
 //     answer, with the reconcile running behind,
 //   - reconcile_vault with nothing changed,
 //   - the first opening of the fresh vault (index built inside the opening), next to the
-//     bare full_scan of the fresh vault.
+//     bare full_scan of the fresh vault and the full-text back-fill that follows it.
 // Run it pinned: taskset -c 0-1 build/bench/session_bench
 
 #include <benchmark/benchmark.h>
@@ -14,6 +14,7 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "synthetic_vault.hpp"
+#include "vantorel_core/fts.hpp"
 #include "vantorel_core/indexer.hpp"
 #include "vantorel_core/notes.hpp"
 #include "vantorel_core/workspace.hpp"
@@ -146,9 +147,28 @@ void BM_FullScanFreshBare(benchmark::State& state) {
   }
 }
 
+// The one-time full-text back-fill that the first reconcile of a new database runs
+// after its scan, which already wrote every note's full-text row.
+void BM_FtsBackfillAfterFreshScan(benchmark::State& state) {
+  auto& v = shared_vault();
+  for (auto _ : state) {
+    state.PauseTiming();
+    v.forget_index();
+    auto ws = workspace::Workspace::resolve(v.vault);
+    check(ws.has_value() && ws->create_folders().has_value(), "workspace");
+    auto pool = db::open_pool(*ws);
+    check(pool.has_value() && db::migrate(*pool).has_value(), "database");
+    check(indexer::full_scan(*pool, v.vault).has_value(), "full_scan");
+    state.ResumeTiming();
+    auto written = fts::backfill_if_needed(*pool);
+    check(written.has_value() && *written == static_cast<std::uint32_t>(kNotes), "backfill");
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_OpenIndexedUntilFirstList)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReconcileUnchanged)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FullScanFreshBare)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FirstOpeningFresh)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FtsBackfillAfterFreshScan)->Unit(benchmark::kMillisecond)->Iterations(2);
