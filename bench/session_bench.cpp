@@ -132,17 +132,23 @@ void BM_FirstOpeningFresh(benchmark::State& state) {
   }
 }
 
+// A new, migrated database for the vault, its previous index gone.
+db::Pool empty_database(SessionVault& v) {
+  v.forget_index();
+  auto ws = workspace::Workspace::resolve(v.vault);
+  check(ws.has_value() && ws->create_folders().has_value(), "workspace");
+  auto pool = db::open_pool(*ws);
+  check(pool.has_value() && db::migrate(*pool).has_value(), "database");
+  return std::move(*pool);
+}
+
 void BM_FullScanFreshBare(benchmark::State& state) {
   auto& v = shared_vault();
   for (auto _ : state) {
     state.PauseTiming();
-    v.forget_index();
-    auto ws = workspace::Workspace::resolve(v.vault);
-    check(ws.has_value() && ws->create_folders().has_value(), "workspace");
-    auto pool = db::open_pool(*ws);
-    check(pool.has_value() && db::migrate(*pool).has_value(), "database");
+    db::Pool pool = empty_database(v);
     state.ResumeTiming();
-    auto report = indexer::full_scan(*pool, v.vault);
+    auto report = indexer::full_scan(pool, v.vault);
     check(report.has_value() && report->inserted == kNotes, "full_scan");
   }
 }
@@ -153,14 +159,10 @@ void BM_FtsBackfillAfterFreshScan(benchmark::State& state) {
   auto& v = shared_vault();
   for (auto _ : state) {
     state.PauseTiming();
-    v.forget_index();
-    auto ws = workspace::Workspace::resolve(v.vault);
-    check(ws.has_value() && ws->create_folders().has_value(), "workspace");
-    auto pool = db::open_pool(*ws);
-    check(pool.has_value() && db::migrate(*pool).has_value(), "database");
-    check(indexer::full_scan(*pool, v.vault).has_value(), "full_scan");
+    db::Pool pool = empty_database(v);
+    check(indexer::full_scan(pool, v.vault).has_value(), "full_scan");
     state.ResumeTiming();
-    auto written = fts::backfill_if_needed(*pool);
+    auto written = fts::backfill_if_needed(pool);
     check(written.has_value() && *written == static_cast<std::uint32_t>(kNotes), "backfill");
   }
 }
