@@ -176,6 +176,10 @@ void emit_vault_changed(AppHandle& app, const VaultChanges& changes) {
 std::optional<VaultWatcher> spawn_vault_watcher(AppHandle& app, state::AppState& state,
                                                 const std::filesystem::path& vault_root,
                                                 std::shared_ptr<state::RecentWrites> recent_writes) {
+  if (!state.runtime) {
+    log()->warn("vault watcher failed to start error={:?}", "no runtime to re-index on");
+    return std::nullopt;
+  }
   auto started = VaultWatcher::start(vault_root);
   if (!started) {
     log()->warn("vault watcher failed to start error={:?}", started.error().message());
