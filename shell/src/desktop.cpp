@@ -14,6 +14,7 @@
 #include "context/context_thread.hpp"
 #include "vantorel_lib/auto_open.hpp"
 #include "vantorel_lib/embed_engine.hpp"
+#include "vantorel_lib/embed_worker.hpp"
 #include "vantorel_lib/logging.hpp"
 #include "vantorel_lib/model_folder.hpp"
 #include "vantorel_lib/panic_log.hpp"
@@ -56,7 +57,7 @@ std::optional<fs::path> choose_model_folder() {
 // they reach goes away.
 struct Desktop {
   state::AppState state;
-  std::unique_ptr<embed_engine::EmbedEngine> engine;
+  std::shared_ptr<embed_engine::EmbedEngine> engine;
   std::unique_ptr<webview::DesktopWindow> window;
   std::unique_ptr<single_instance::Guard> instance;
   Runtime runtime;
@@ -66,8 +67,9 @@ struct Desktop {
 void setup(Desktop& desktop) {
   boost::asio::post(desktop.runtime.tasks(),
                     [&desktop] { auto_open::auto_open_last_vault(*desktop.window, desktop.state); });
-  desktop.engine = std::make_unique<embed_engine::EmbedEngine>(choose_model_folder());
+  desktop.engine = std::make_shared<embed_engine::EmbedEngine>(choose_model_folder());
   desktop.window->services().engine = desktop.engine.get();
+  embed_worker::spawn(*desktop.window, desktop.state, desktop.engine, desktop.runtime.tasks());
 }
 
 gboolean quit_on_signal(gpointer) {
@@ -103,6 +105,7 @@ int run_desktop(const std::vector<std::string>& argv) {
       app_context, webview::WindowOptions{automation_requested(argv), argv});
   auto& services = desktop.window->services();
   services.state = &desktop.state;
+  desktop.state.runtime = desktop.runtime.tasks();  // before the auto-open task can open a vault
   services.tasks = desktop.runtime.tasks();
   services.blocking = desktop.runtime.blocking();
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "vantorel_core/db.hpp"
 #include "vantorel_core/recent.hpp"
 #include "vantorel_core/workspace.hpp"
 #include "vantorel_lib/auto_open.hpp"
@@ -93,6 +94,8 @@ TEST_F(AutoOpenTest, VaultThatFailsToOpenAfterThePrechecksStopsThePageWaiting) {
   ASSERT_TRUE(workspace);
   ASSERT_TRUE(workspace->create_folders());
   ASSERT_TRUE(workspace->write_manifest(1700000000));
+  // A folder where the database file belongs: opening the database fails.
+  fs::create_directory(workspace->dir / vantorel_core::db::kDatabaseFileName);
   EXPECT_TRUE(vantorel_lib::auto_open::prechecks_pass());
   EXPECT_TRUE(pending(state_));  // the task is still running
   run();

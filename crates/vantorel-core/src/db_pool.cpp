@@ -25,6 +25,7 @@ struct PoolState {
   std::size_t open = 0;  // idle + lent out + being opened
   std::deque<std::uint64_t> waiters;
   std::uint64_t next_ticket = 0;
+  bool closed = false;
 
   bool expired(std::chrono::steady_clock::time_point created, std::chrono::steady_clock::time_point now) const {
     return now - created >= options.max_lifetime;
@@ -70,13 +71,14 @@ PooledConnection::~PooledConnection() {
   std::unique_ptr<Connection> closing;
   {
     std::lock_guard lock(state_->mutex);
-    if (keep) {
+    if (keep && !state_->closed) {
       state_->idle.push_back(detail::IdleConnection{std::move(conn_), created_, now});
     } else {
       closing = std::move(conn_);
       --state_->open;
     }
   }
+  closing.reset();  // closed before a waiting close() is told
   state_->changed.notify_all();
 }
 
@@ -100,6 +102,12 @@ Result<PooledConnection> Pool::acquire() const {
   s.waiters.push_back(ticket);
 
   for (;;) {
+    if (s.closed) {
+      std::erase(s.waiters, ticket);
+      lock.unlock();
+      s.changed.notify_all();
+      return fail(CoreError::sql(0, "attempted to acquire a connection on a closed pool"));
+    }
     const auto now = std::chrono::steady_clock::now();
     s.reap(now, closing);
     const bool my_turn = s.waiters.front() == ticket;
@@ -142,6 +150,27 @@ Result<PooledConnection> Pool::acquire() const {
       return fail(CoreError::sql(0, "pool timed out while waiting for an open connection"));
     }
   }
+}
+
+void Pool::close() const {
+  auto& s = *state_;
+  std::vector<std::unique_ptr<Connection>> closing;
+  std::unique_lock lock(s.mutex);
+  s.closed = true;
+  for (auto& entry : s.idle) closing.push_back(std::move(entry.conn));
+  s.open -= s.idle.size();
+  s.idle.clear();
+  lock.unlock();
+  s.changed.notify_all();
+  closing.clear();
+  lock.lock();
+  // Lent connections close on their return (their destructor sees the flag).
+  s.changed.wait(lock, [&] { return s.open == 0; });
+}
+
+bool Pool::is_closed() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->closed;
 }
 
 const std::filesystem::path& Pool::database_path() const { return state_->file; }

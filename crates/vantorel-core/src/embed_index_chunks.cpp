@@ -39,6 +39,23 @@ Result<void> mark_failed(const db::Pool& pool, const std::string& hash) {
 
 }  // namespace
 
+Result<std::vector<PendingChunk>> pending_chunks(const db::Pool& pool, std::int64_t limit) {
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<PendingChunk>> {
+    auto statement = conn.prepare(
+        "SELECT content_hash, text, title FROM chunk_embeddings\n"
+        "         WHERE status = 'pending' LIMIT ?");
+    if (!statement) return fail(std::move(statement).error());
+    statement->bind(1, limit);
+    std::vector<PendingChunk> out;
+    for (;;) {
+      auto row = statement->step();
+      if (!row) return fail(std::move(row).error());
+      if (!*row) return out;
+      out.push_back({statement->text(0), statement->text(1), statement->text(2)});
+    }
+  });
+}
+
 std::string chunk_embedding_text(const PendingChunk& chunk) {
   const std::string_view title = vantorel_storage::unicode::trim(chunk.title);
   std::string text = "title: ";

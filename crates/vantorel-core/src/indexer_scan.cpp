@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -234,19 +235,13 @@ Result<void> retire_note(db::Connection& conn, WriteBatch& batch, const std::str
   return {};
 }
 
-}  // namespace
-
-Result<ScanReport> full_scan(const db::Pool& pool, const std::filesystem::path& vault_root) {
-  auto lock = IndexLock::acquire(vault_root);
-  if (!lock) return fail(std::move(lock).error());
-
+// The scan proper, on a connection the caller holds under the IndexLock. `stopped` is
+// asked between batches: a scan whose pool was closed gives up there.
+Result<ScanReport> scan_on(db::Connection& conn, const std::filesystem::path& vault_root,
+                           const std::function<bool()>& stopped) {
   auto listing = list_vault(vault_root);
   if (!listing) return fail(std::move(listing).error());
   const std::string fingerprint = image_basenames_fingerprint(listing->images);
-
-  auto lease = pool.acquire();
-  if (!lease) return fail(std::move(lease).error());
-  db::Connection& conn = **lease;
 
   auto stored_fp = db::app_meta::get(conn, db::app_meta::kImageBasenamesFp);
   if (!stored_fp) return fail(std::move(stored_fp).error());
@@ -297,6 +292,8 @@ Result<ScanReport> full_scan(const db::Pool& pool, const std::filesystem::path& 
   auto write_up_to = [&](std::size_t index, const Result<detail::PreparedEntry>& prepared) -> Result<void> {
     std::optional<Result<detail::PreparedEntry>> again;
     while (i <= index) {
+      // Between batches: a closed pool (the vault was switched or closed) ends the scan.
+      if (!batch.is_open() && stopped()) return fail(CoreError::sql(0, "full scan stopped: the pool was closed"));
       report_refused_before(i);
       const ScannedFile& file = listing->notes[i];
       const Result<detail::PreparedEntry>* entry = &prepared;
@@ -378,6 +375,20 @@ Result<ScanReport> full_scan(const db::Pool& pool, const std::filesystem::path& 
     return fail(std::move(done).error());
   }
   return report;
+}
+
+}  // namespace
+
+Result<ScanReport> full_scan(const db::Pool& pool, const std::filesystem::path& vault_root) {
+  auto lock = IndexLock::acquire(vault_root);
+  if (!lock) return fail(std::move(lock).error());
+  auto lease = pool.acquire();
+  if (!lease) return fail(std::move(lease).error());
+  return scan_on(**lease, vault_root, [&pool] { return pool.is_closed(); });
+}
+
+Result<ScanReport> full_scan(const IndexLock& /*held*/, db::Connection& conn, const std::filesystem::path& vault_root) {
+  return scan_on(conn, vault_root, [] { return false; });
 }
 
 }  // namespace vantorel_core::indexer

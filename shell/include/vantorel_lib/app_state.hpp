@@ -7,6 +7,8 @@
 #include <shared_mutex>
 #include <string>
 
+#include <boost/asio/any_io_executor.hpp>
+
 // The desktop process's one shared state: the open vault session, or none.
 namespace vantorel_lib::state {
 
@@ -39,6 +41,9 @@ struct AppState {
   std::shared_ptr<VaultSession> session;  // guarded by `lock`
   std::atomic<AutoOpenOutcome> auto_open{AutoOpenOutcome::Running};
   SaveDialogPaths save_dialog_paths;
+  // Where a vault's background work runs (reconcile, lock-state sync, watcher bridge);
+  // the desktop set-up sets it to the runtime's task executor before anything opens.
+  boost::asio::any_io_executor runtime;
 };
 
 }  // namespace vantorel_lib::state

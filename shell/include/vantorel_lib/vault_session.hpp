@@ -1,10 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
@@ -12,7 +14,9 @@
 
 #include "vantorel_core/db.hpp"
 #include "vantorel_core/embed_index.hpp"
+#include "vantorel_core/graph.hpp"
 #include "vantorel_lib/app_state.hpp"
+#include "vantorel_storage/watcher.hpp"
 
 // Everything that belongs to the one open vault, as far as the commands read it.
 namespace vantorel_lib::state {
@@ -30,20 +34,46 @@ struct ImageNames {
   std::map<std::string, std::string> names;
 };
 
+// The link graph built on first use, dropped after every change batch.
+struct GraphCache {
+  std::shared_mutex lock;
+  std::optional<vantorel_core::graph::GraphData> graph;
+};
+
+// A running background task that can be told to end. Aborting twice is harmless.
+class AbortHandle {
+ public:
+  virtual ~AbortHandle() = default;
+  virtual void abort() = 0;
+};
+
 struct VaultSession {
   VaultSession(std::filesystem::path root_path, std::filesystem::path workspace, vantorel_core::db::Pool db)
       : root(std::move(root_path)), workspace_dir(std::move(workspace)), pool(std::move(db)) {}
+  VaultSession(const VaultSession&) = delete;
+  VaultSession& operator=(const VaultSession&) = delete;
 
-  std::filesystem::path root;
-  std::filesystem::path workspace_dir;
+  // The sync task goes first, then the watcher (which winds its bridge down). The pool
+  // is not closed here: whoever takes the session out closes it first.
+  ~VaultSession() {
+    if (state_sync) state_sync->abort();
+    watcher.reset();
+  }
+
+  std::filesystem::path root;           // the vault folder as opened (canonical)
+  std::filesystem::path workspace_dir;  // its workspace folder in the application data
   vantorel_core::db::Pool pool;
-  std::shared_ptr<RecentWrites> recent_writes = std::make_shared<RecentWrites>();
   std::shared_ptr<ImageNames> image_names = std::make_shared<ImageNames>();
-
-  // Read by the search and settings commands (related notes, the map, the Obsidian offer).
-  bool has_obsidian = false;  // an ".obsidian" folder was there when the vault opened
+  std::optional<vantorel_storage::watcher::VaultWatcher> watcher;  // none until started, or when it failed
+  // Also the session's identity for its watcher bridge: a new opening, even of the same
+  // vault, has a map of its own.
+  std::shared_ptr<RecentWrites> recent_writes = std::make_shared<RecentWrites>();
+  std::shared_ptr<GraphCache> graph_cache = std::make_shared<GraphCache>();
+  // Note centroids of related notes and the semantic map; rebuilt when the vectors change.
   std::shared_ptr<vantorel_core::embed_index::CentroidCache> centroids =
       std::make_shared<vantorel_core::embed_index::CentroidCache>();
+  std::shared_ptr<AbortHandle> state_sync;  // the lock-state sync task, once started
+  bool has_obsidian = false;  // an ".obsidian" folder was there when the vault opened
 };
 
 }  // namespace vantorel_lib::state

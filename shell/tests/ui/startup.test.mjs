@@ -42,8 +42,10 @@ const cases = [
       const workspace = workspaceDir(home, realpathSync(vault));
       mkdirSync(workspace, { recursive: true });
       writeFileSync(join(workspace, "workspace.toml"), `schema_version = 1\nvault_path = "${realpathSync(vault)}"\ncreated_at = 1\nlast_mounted_at = 1\n`);
+      // A folder where the database file belongs: opening the database fails.
+      mkdirSync(join(workspace, "meta.db"));
     },
-    warn: () => 'error="not implemented"',
+    warn: () => 'error="sqlite error: ',
   },
 ];
 

@@ -60,8 +60,14 @@ class Pool {
   Pool(Pool&&) noexcept = default;
   Pool& operator=(Pool&&) noexcept = default;
 
-  // Waits up to the acquire time-out for a free connection.
+  // Waits up to the acquire time-out for a free connection. Fails at once on a closed
+  // pool, and a caller still waiting when the pool closes fails too.
   Result<PooledConnection> acquire() const;
+
+  // Refuses further acquisitions, closes the idle connections and waits until every
+  // lent connection has come back and been closed. Idempotent; every copy sees it.
+  void close() const;
+  bool is_closed() const;
 
   const std::filesystem::path& database_path() const;
   // The folder that holds the database: the vault's workspace folder.

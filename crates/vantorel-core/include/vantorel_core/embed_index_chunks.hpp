@@ -43,6 +43,9 @@ struct EmbedChunksOutcome {
   bool model_unavailable = false;
 };
 
+// Up to `limit` queued chunk embeddings, in the order the database returns them.
+Result<std::vector<PendingChunk>> pending_chunks(const db::Pool& pool, std::int64_t limit);
+
 // Embeds the chunks in batches. A batch that fails is split at half its length (rounded
 // down) and the front half is tried first; a single chunk that fails on its own is
 // marked 'failed' (only while it is still 'pending'). Each vector is stored as an

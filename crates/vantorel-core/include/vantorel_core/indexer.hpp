@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vantorel_core/db.hpp"
+#include "vantorel_core/index_lock.hpp"
 #include "vantorel_core/indexer_chunks.hpp"
 #include "vantorel_core/indexer_images.hpp"
 #include "vantorel_core/indexer_links.hpp"
@@ -61,7 +62,11 @@ struct ScanReport {
 // gone, resolves links and records the image-name fingerprint. Notes are written in
 // batches of one transaction each; every note still commits or fails as a whole. The
 // caller must not hold the IndexLock (it is not re-entrant).
+// Once the pool is closed the scan stops before its next batch (CoreError::Sql).
 Result<ScanReport> full_scan(const db::Pool& pool, const std::filesystem::path& vault_root);
+// The same on the caller's connection under the IndexLock it already holds, so that the
+// scan can be part of the caller's transaction (its batches become savepoints).
+Result<ScanReport> full_scan(const IndexLock& held, db::Connection& conn, const std::filesystem::path& vault_root);
 
 // Indexes one note file against the live notes; the caller holds the IndexLock. A new
 // or changed note is written (row, links, tags, aliases, blocks, chunks, queue rows,

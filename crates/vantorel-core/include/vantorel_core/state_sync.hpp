@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "vantorel_core/db.hpp"
 #include "vantorel_core/error.hpp"
 
 // The vault's shared lock state ".vantorel/state.json": lock flags that travel with
@@ -55,6 +58,25 @@ Result<void> write_atomic(const std::filesystem::path& target, const SharedState
 
 // One state file: Io when it cannot be read at all; a damaged file is the empty state.
 Result<SharedState> read_file(const std::filesystem::path& file);
+
+// The lock state the database holds: every live note with its own flag (ts 0) and
+// every locked folder (ts its locked_at, never below 0).
+Result<SharedState> read_db_state(db::Connection& conn);
+
+// Brings the database's lock flags in line with a merged state: live notes take the
+// entry's flag, folders are locked or unlocked; paths without a live note are skipped.
+// True when a row changed.
+Result<bool> apply_to_db(const db::Pool& pool, const SharedState& merged);
+
+// One sync pass: the file state (conflict copies folded in) merged with the database's
+// locks, the file rewritten when that changed it, then applied to the database. Runs
+// under the vault's lock-state mutex. True when the database changed.
+Result<bool> sync_once(const std::filesystem::path& vault_root, const db::Pool& pool);
+
+// The one mutex per vault folder (keyed by its canonical path) that serialises sync
+// passes with the lock commands' row update and file record, so that a pass never
+// undoes a lock set while it ran.
+std::shared_ptr<std::mutex> vault_mutex(const std::filesystem::path& vault_root);
 
 // Whether a folder entry is a sync service's conflict copy of "state.json".
 bool is_conflict_copy_name(std::string_view name);

@@ -20,23 +20,6 @@ using vantorel_core::fail;
 constexpr int kMaxPasses = 16;
 constexpr std::int64_t kChunksPerPass = 16;
 
-Result<std::vector<embed_index::PendingChunk>> pending_chunks(const db::Pool& pool) {
-  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<embed_index::PendingChunk>> {
-    auto statement = conn.prepare(
-        "SELECT content_hash, text, title FROM chunk_embeddings\n"
-        "         WHERE status = 'pending' LIMIT ?");
-    if (!statement) return fail(std::move(statement).error());
-    statement->bind(1, kChunksPerPass);
-    std::vector<embed_index::PendingChunk> out;
-    for (;;) {
-      auto row = statement->step();
-      if (!row) return fail(std::move(row).error());
-      if (!*row) return out;
-      out.push_back({statement->text(0), statement->text(1), statement->text(2)});
-    }
-  });
-}
-
 // One model call at a time in the process; inference runs on this thread.
 embed_index::BatchVectors embed_batch(VaultMcpState::LockedEmbedder& model,
                                       std::span<const embed_index::PendingChunk> chunks) {
@@ -63,7 +46,7 @@ McpResult<void> sync_after_write(const VaultMcpState& state, const VaultChanges&
     return embed_batch(model, chunks);
   };
   for (int pass = 0; pass < kMaxPasses; ++pass) {
-    auto chunks = pending_chunks(state.pool);
+    auto chunks = embed_index::pending_chunks(state.pool, kChunksPerPass);
     if (!chunks) return mcp_fail(McpError::internal_error("db: " + chunks.error().message()));
     if (chunks->empty()) break;
     const auto outcome = embed_index::embed_chunks(state.pool, *chunks, embed);
