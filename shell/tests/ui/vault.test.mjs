@@ -48,6 +48,15 @@ test("a new vault, a vault with notes picked, closed, and reopened at the next s
     const status = await first.session.invoke("vault_status");
     assert.equal(status.value.vault_path, realpathSync(withNotes));
     assert.equal(status.value.note_count, 2);
+
+    // Search and settings answer through the same bridge.
+    const hits = await first.session.invoke("search_notes", { query: "first", limit: 10 });
+    assert.deepEqual(hits.value.map((hit) => hit.note_path), ["a.md"], JSON.stringify(hits));
+    assert.deepEqual(await first.session.invoke("search_notes", { query: "   ", limit: 10 }), { ok: true, value: [] });
+    assert.deepEqual(await first.session.invoke("set_semantic_threshold", { value: 1.5 }), { ok: true, value: 1 });
+    assert.deepEqual(await first.session.invoke("semantic_threshold"), { ok: true, value: 1 });
+    const config = await first.session.invoke("mcp_config");
+    assert.deepEqual(Object.keys(JSON.parse(config.value.snippet)), ["mcpServers"]);
     await first.close();
 
     // The next start reopens the last vault on its own.
