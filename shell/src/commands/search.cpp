@@ -1,6 +1,7 @@
 // The search palette's command: lexical and semantic rankings fused by reciprocal rank,
 // or a plain filtered listing when the query has no free words.
 #include <algorithm>
+#include <future>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -138,10 +139,15 @@ IpcResult<std::vector<SearchResult>> search_notes(AppState& state, EmbedEngine& 
     scope = std::move(*ids);
   }
 
+  // The two legs share nothing but the connection pool: the semantic one runs on a
+  // thread of its own while this one ranks lexically.
+  auto semantic_future = std::async(std::launch::async, [&] {
+    return scope ? vector_search_scoped(engine, pool, free_text, *scope, pool_size)
+                 : vector_search(engine, pool, free_text, pool_size);
+  });
   auto lexical = lexical_ranking(pool, free_text, pool_size, scope);
+  const std::vector<VectorHit> semantic = semantic_future.get();
   if (!lexical) return ipc_fail(IpcError::from(lexical.error()));
-  const std::vector<VectorHit> semantic = scope ? vector_search_scoped(engine, pool, free_text, *scope, pool_size)
-                                                : vector_search(engine, pool, free_text, pool_size);
 
   const auto fused = fuse(lexical->ids, semantic);
   if (fused.empty()) return std::vector<SearchResult>{};
