@@ -1,5 +1,6 @@
 // Opening a vault: workspace, database and repairs, the session swap, then the
 // per-vault background work; and closing the open session.
+#include <future>
 #include <mutex>
 #include <shared_mutex>
 
@@ -79,14 +80,15 @@ IpcResult<VaultStatus> open_or_create_session(AppHandle& app, state::AppState& s
   if (!pool) return ipc_fail(converted(pool.error()));
   if (auto migrated = db::migrate(*pool); !migrated) return ipc_fail(converted(migrated.error()));
 
+  // The image-name walk touches only the file system: it runs beside the index repairs.
+  auto image_names =
+      std::async(std::launch::async, [&vault_path] { return vantorel_core::attachments::scan_image_basenames(vault_path); });
   repair_index(*pool, vault_path);
   const bool empty = live_notes_or_zero(*pool) == 0;
 
   auto session = std::make_shared<state::VaultSession>(vault_path, workspace->dir, *pool);
   session->has_obsidian = has_obsidian;
-  for (auto& [name, rel_path] : vantorel_core::attachments::scan_image_basenames(vault_path)) {
-    session->image_names->names.emplace(name, rel_path);
-  }
+  for (auto& [name, rel_path] : image_names.get()) session->image_names->names.emplace(name, rel_path);
   if (empty) reconcile_vault(*pool, vault_path);
   const std::int32_t note_count = capped_count(live_notes_or_zero(*pool));
 
