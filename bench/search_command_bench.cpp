@@ -19,6 +19,7 @@
 #include "bench_support.hpp"
 #include "clustered_vectors.hpp"
 #include "injected_vectors.hpp"
+#include "scanned_vault.hpp"
 #include "synthetic_vault.hpp"
 #include "vantorel_core/embed_index.hpp"
 #include "vantorel_core/indexer.hpp"
@@ -50,17 +51,12 @@ struct BenchVault {
     generator.write(vault);
     queries = generator.queries(200);
 
-    auto ws = vantorel_core::workspace::Workspace::resolve(vault);
-    check(ws.has_value(), "workspace");
-    fs::create_directories(ws->dir);
-    auto pool = db::open_pool(*ws);
-    check(pool.has_value() && db::migrate(*pool).has_value(), "database");
-    auto report = vantorel_core::indexer::full_scan(*pool, vault);
-    check(report.has_value() && report->inserted == synthetic_vault::kNotes, "full_scan");
+    auto scanned = scanned_vault::scan_into_new_database(vault, synthetic_vault::kNotes);
+    vantorel_core::db::Pool& pool = scanned.pool;
     injected_vectors::store_active_vectors(
-        *pool, [](std::size_t count) { return clustered_vectors::clustered_unit_vectors(count, 40, 7); });
+        pool, [](std::size_t count) { return clustered_vectors::clustered_unit_vectors(count, 40, 7); });
     {
-      auto lease = pool->acquire();
+      auto lease = pool.acquire();
       auto statement = (*lease)->prepare("SELECT id FROM notes WHERE deleted_at IS NULL");
       while (*statement->step()) note_ids.push_back(statement->text(0));
     }
@@ -72,7 +68,7 @@ struct BenchVault {
     stand_in = std::make_unique<EmbedEngine>(model_dir);
     check(stand_in->embed_blocking("warm up", true).has_value(), "stand-in model (run scripts/setup)");
 
-    state.session = std::make_shared<vantorel_lib::state::VaultSession>(vault, ws->dir, std::move(*pool));
+    state.session = std::make_shared<vantorel_lib::state::VaultSession>(vault, scanned.workspace_dir, std::move(pool));
   }
 };
 

@@ -32,6 +32,7 @@
 #include "../../vantorel-embed/tests/tiny_definition.hpp"
 #include "bench_support.hpp"
 #include "injected_vectors.hpp"
+#include "scanned_vault.hpp"
 #include "pipe_lines.hpp"
 #include "docs_vault.hpp"
 #include "synthetic_vault.hpp"
@@ -110,23 +111,18 @@ struct BenchVault {
       }
     }
 
-    auto ws = vantorel_core::workspace::Workspace::resolve(vault);
-    check(ws.has_value(), "workspace");
-    fs::create_directories(ws->dir);
-    auto pool = db::open_pool(*ws);
-    check(pool.has_value() && db::migrate(*pool).has_value(), "database");
-    auto report = vantorel_core::indexer::full_scan(*pool, vault);
-    check(report.has_value() && report->inserted == kNotes, "full_scan");
-    injected_vectors::store_active_vectors(*pool, random_unit_vectors);
+    auto scanned = scanned_vault::scan_into_new_database(vault, kNotes);
+    vantorel_core::db::Pool& pool = scanned.pool;
+    injected_vectors::store_active_vectors(pool, random_unit_vectors);
 
-    auto vectors = vantorel_core::embed_index::all_vectors(*pool);
-    auto fingerprint = vantorel_core::embed_index::active_fingerprint(*pool);
+    auto vectors = vantorel_core::embed_index::all_vectors(pool);
+    auto fingerprint = vantorel_core::embed_index::active_fingerprint(pool);
     check(vectors.has_value() && fingerprint.has_value(), "vectors");
     std::fprintf(stderr, "bench vault: %d notes, %zu active vectors\n", kNotes, vectors->size());
     vantorel_mcp::server::SemanticIndexEntry entry{fingerprint->count, fingerprint->newest,
                                                    vantorel_search::vector::VectorIndex::build(*vectors)};
     state = std::make_shared<vantorel_mcp::server::VaultMcpState>(load_model(root), std::move(entry), vault,
-                                                                  std::move(*pool));
+                                                                  std::move(pool));
     query_model.emplace(load_model(root));
   }
   ~BenchVault() {
