@@ -65,6 +65,9 @@ test("a new vault, a vault with notes picked, closed, and reopened at the next s
     await waitFor(async () => (await second.session.invoke("vault_status")).value !== null, 10000,
                   "the last vault was not reopened");
     assert.equal((await second.session.invoke("vault_status")).value.vault_path, realpathSync(withNotes));
+    // The page learns of the reopened vault even when the event came before it listened.
+    await waitFor(async () => (await second.session.execute(
+      "return document.getElementById('vt-status').textContent")) === "vault opened", 5000, "page not told");
 
     const closed = await second.session.invoke("vault_close");
     assert.deepEqual(closed, { ok: true, value: null });

@@ -54,8 +54,13 @@ async function start() {
   const show = (text) => { status.textContent = text; };
   await listen("vault://opened", () => show("vault opened"));
   await listen("vault://onboarding", () => show("onboarding"));
-  const pending = await invoke("vault_auto_open_pending");
-  if (!pending) show("onboarding");
+  // An outcome announced before these listeners existed is not sent again: ask.
+  const open = await invoke("vault_status");
+  if (open) {
+    show("vault opened");
+  } else if (!(await invoke("vault_auto_open_pending"))) {
+    show("onboarding");
+  }
   const { greeting } = await import("./lazy-Vp1chunk.js");
   root.dataset.lazy = greeting();
   root.dataset.ready = "true";
