@@ -12,5 +12,7 @@ vantorel_query::NoteFacts note_row_to_facts(const vantorel_core::notes::NoteRow&
 
 // The page's summary of a note row; the times become floating-point milliseconds.
 ipc::NoteSummary note_summary_of(const vantorel_core::notes::NoteRow& row);
+// The same, taking the row's texts over instead of copying them (long lists).
+ipc::NoteSummary note_summary_of(vantorel_core::notes::NoteRow&& row);
 
 }  // namespace vantorel_lib::commands

@@ -25,10 +25,10 @@ notes::SortOrder sort_order_of(NoteSort sort) {
   return notes::SortOrder::UpdatedDesc;
 }
 
-std::vector<NoteSummary> summaries_of(const std::vector<notes::NoteRow>& rows) {
+std::vector<NoteSummary> summaries_of(std::vector<notes::NoteRow> rows) {
   std::vector<NoteSummary> summaries;
   summaries.reserve(rows.size());
-  for (const auto& row : rows) summaries.push_back(note_summary_of(row));
+  for (auto& row : rows) summaries.push_back(note_summary_of(std::move(row)));
   return summaries;
 }
 
@@ -41,7 +41,7 @@ IpcResult<std::vector<NoteSummary>> notes_list(AppState& state, NoteSort sort, s
   // Negative values count as 0; a limit of 0 asks for every note from the offset on.
   auto rows = notes::list(handles->pool, sort_order_of(sort), std::max(limit, 0), std::max(offset, 0));
   if (!rows) return ipc_fail(IpcError::from(rows.error()));
-  return summaries_of(*rows);
+  return summaries_of(std::move(*rows));
 }
 
 IpcResult<std::vector<NoteSummary>> query_notes(AppState& state, std::string query) {
@@ -93,7 +93,7 @@ IpcResult<std::vector<NoteSummary>> note_backlinks(AppState& state, std::string 
   if (!handles) return ipc_fail(std::move(handles).error());
   auto rows = notes::backlinks_of(handles->pool, id);
   if (!rows) return ipc_fail(IpcError::from(rows.error()));
-  return summaries_of(*rows);
+  return summaries_of(std::move(*rows));
 }
 
 }  // namespace vantorel_lib::commands

@@ -22,4 +22,18 @@ ipc::NoteSummary note_summary_of(const vantorel_core::notes::NoteRow& row) {
                           row.starred};
 }
 
+ipc::NoteSummary note_summary_of(vantorel_core::notes::NoteRow&& row) {
+  return ipc::NoteSummary{std::move(row.id),
+                          std::move(row.path),
+                          std::move(row.title),
+                          std::move(row.excerpt),
+                          std::move(row.tags),
+                          static_cast<double>(row.updated_at),
+                          static_cast<double>(row.created_at),
+                          row.word_count,
+                          row.backlink_count,
+                          std::move(row.cover_url),
+                          row.starred};
+}
+
 }  // namespace vantorel_lib::commands
