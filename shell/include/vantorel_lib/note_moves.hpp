@@ -25,6 +25,9 @@ std::string normalize_md_path(std::string_view text);
 // default: empty when nothing is left.
 std::string normalize_folder_path(std::string_view text);
 
+// A failure of the command's own file step: kind "Io", retriable.
+IpcError file_step_error(std::string message);
+
 // A folder argument normalised; "InvalidArg" "empty folder path" when nothing is left.
 IpcResult<std::string> folder_argument(std::string_view text);
 

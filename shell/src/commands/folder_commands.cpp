@@ -10,14 +10,8 @@
 
 namespace vantorel_lib::commands {
 
-namespace {
-
 namespace fs = std::filesystem;
 using vantorel_core::note_files::os_error_text;
-
-IpcError io_error(std::string message) { return ipc_error::make_error("Io", std::move(message), true); }
-
-}  // namespace
 
 IpcResult<void> folder_create(AppState& state, std::string relative_path) {
   auto handles = session_handles(state);
@@ -29,7 +23,7 @@ IpcResult<void> folder_create(AppState& state, std::string relative_path) {
   if (!place) return ipc_fail(std::move(place).error());
   std::error_code ec;
   fs::create_directories(place->on_disk, ec);
-  if (ec) return ipc_fail(io_error(fmt::format("mkdir {}: {}", place->on_disk.string(), os_error_text(ec))));
+  if (ec) return ipc_fail(file_step_error(fmt::format("mkdir {}: {}", place->on_disk.string(), os_error_text(ec))));
   return {};
 }
 
@@ -55,10 +49,10 @@ IpcResult<void> folder_delete(AppState& state, std::string relative_path) {
   auto cleared = vantorel_core::note_trash::clear_folder_remains(handles->root, *folder, place->on_disk);
   if (cleared) return {};
   if (cleared.error().trash) {
-    return ipc_fail(io_error("mkdir .trash: " + vantorel_core::note_trash::describe(*cleared.error().trash)));
+    return ipc_fail(file_step_error("mkdir .trash: " + vantorel_core::note_trash::describe(*cleared.error().trash)));
   }
   return ipc_fail(
-      io_error(fmt::format("rmdir {}: {}", place->on_disk.string(), os_error_text(cleared.error().code))));
+      file_step_error(fmt::format("rmdir {}: {}", place->on_disk.string(), os_error_text(cleared.error().code))));
 }
 
 }  // namespace vantorel_lib::commands

@@ -12,15 +12,9 @@
 
 namespace vantorel_lib::commands {
 
-namespace {
-
 namespace fs = std::filesystem;
 namespace db = vantorel_core::db;
 using vantorel_core::note_files::os_error_text;
-
-IpcError io_error(std::string message) { return ipc_error::make_error("Io", std::move(message), true); }
-
-}  // namespace
 
 IpcResult<void> folder_rename(AppState& state, std::string old_path, std::string new_path) {
   auto handles = session_handles(state);
@@ -63,9 +57,9 @@ IpcResult<void> folder_rename(AppState& state, std::string old_path, std::string
   const fs::path parent = target->on_disk.parent_path();
   std::error_code ec;
   fs::create_directories(parent, ec);
-  if (ec) return ipc_fail(io_error(fmt::format("mkdir {}: {}", parent.string(), os_error_text(ec))));
+  if (ec) return ipc_fail(file_step_error(fmt::format("mkdir {}: {}", parent.string(), os_error_text(ec))));
   fs::rename(source->on_disk, target->on_disk, ec);
-  if (ec) return ipc_fail(io_error("rename: " + os_error_text(ec)));
+  if (ec) return ipc_fail(file_step_error("rename: " + os_error_text(ec)));
 
   const auto images = image_names_for_reindex(state);
   for (std::size_t i = 0; i < notes->size(); ++i) {

@@ -39,6 +39,8 @@ IpcResult<GuardedPath> guard_vault_path(const std::filesystem::path& root, std::
   return GuardedPath{std::move(found->joined), std::move(found->real_rel)};
 }
 
+IpcError file_step_error(std::string message) { return ipc_error::make_error("Io", std::move(message), true); }
+
 IpcResult<bool> real_folder_or_nothing(const std::filesystem::path& on_disk, std::string_view folder) {
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(on_disk, ec);

@@ -64,10 +64,10 @@ IpcResult<std::string> note_rename(AppState& state, std::string id, std::string 
   const fs::path parent = target->on_disk.parent_path();
   std::error_code ec;
   fs::create_directories(parent, ec);
-  if (ec) return ipc_fail(ipc_error::make_error("Io", fmt::format("mkdir {}: {}", parent.string(), os_error_text(ec)), true));
+  if (ec) return ipc_fail(file_step_error(fmt::format("mkdir {}: {}", parent.string(), os_error_text(ec))));
   if (const auto error = vantorel_core::note_files::rename_no_replace(source->on_disk, target->on_disk)) {
     if (error == std::errc::file_exists) return ipc_fail(exists_error(new_path));
-    return ipc_fail(ipc_error::make_error("Io", "rename: " + os_error_text(error), true));
+    return ipc_fail(file_step_error("rename: " + os_error_text(error)));
   }
   mark_path_written(state, current);
   mark_path_written(state, new_path);

@@ -24,12 +24,10 @@ IpcResult<void> move_note_to_trash(const state::AppState& state, const fs::path&
   std::error_code ec;
   if (fs::exists(fs::status(place->on_disk, ec))) {
     auto folder = trash::ensure_trash_folder(root);
-    if (!folder) return ipc_fail(ipc_error::make_error("Io", "mkdir .trash: " + trash::describe(folder.error()), true));
+    if (!folder) return ipc_fail(file_step_error("mkdir .trash: " + trash::describe(folder.error())));
     if (auto error = vantorel_core::note_files::rename_replace(place->on_disk, *folder / trash::trash_file_name(id))) {
-      return ipc_fail(ipc_error::make_error(
-          "Io",
-          fmt::format("move to trash {}: {}", place->on_disk.string(), vantorel_core::note_files::os_error_text(error)),
-          true));
+      return ipc_fail(file_step_error(fmt::format("move to trash {}: {}", place->on_disk.string(),
+                                                  vantorel_core::note_files::os_error_text(error))));
     }
   }
   mark_path_written(state, path);

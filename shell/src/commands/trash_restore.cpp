@@ -24,8 +24,6 @@ using vantorel_core::note_files::os_error_text;
 // many in a row ends the restore.
 constexpr int kMoveAttempts = 16;
 
-IpcError io_error(std::string message) { return ipc_error::make_error("Io", std::move(message), true); }
-
 IpcResult<std::optional<std::string>> trashed_path_of(const db::Pool& pool, std::string_view id) {
   auto found = db::with_connection(pool, [&](db::Connection& conn) -> vantorel_core::Result<std::optional<std::string>> {
     auto statement = conn.prepare("SELECT path FROM notes WHERE id = ? AND deleted_at IS NOT NULL");
@@ -74,11 +72,11 @@ IpcResult<Placed> move_out_of_trash(const fs::path& root, const db::Pool& pool, 
     const fs::path parent = target->on_disk.parent_path();
     std::error_code ec;
     fs::create_directories(parent, ec);
-    if (ec) return ipc_fail(io_error(fmt::format("mkdir {}: {}", parent.string(), os_error_text(ec))));
+    if (ec) return ipc_fail(file_step_error(fmt::format("mkdir {}: {}", parent.string(), os_error_text(ec))));
     const std::error_code moved = vantorel_core::note_files::rename_no_replace(trash_file, target->on_disk);
     if (!moved) return Placed{std::move(*target), std::move(*guard)};
     if (moved != std::errc::file_exists) {
-      return ipc_fail(io_error(fmt::format("restore {}: {}", target->on_disk.string(), os_error_text(moved))));
+      return ipc_fail(file_step_error(fmt::format("restore {}: {}", target->on_disk.string(), os_error_text(moved))));
     }
   }
   return ipc_fail(ipc_error::make_error(
