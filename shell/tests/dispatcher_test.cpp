@@ -117,10 +117,7 @@ TEST_F(DispatcherTest, ManagedStateMissingIsRejectedBeforeTheBody) {
 const std::vector<std::string> kUnbuilt = {
     "note_read", "note_write", "note_history_list", "note_history_get",
     "note_create", "note_import", "templates_list", "export_write", "export_write_bytes", "open_path",
-    "graph_data", "attachment_save", "vault_image_basenames", "note_rename",
-    "note_delete", "notes_trash", "sidebar_counts", "note_restore", "note_purge", "note_purge_all",
-    "folder_create",
-    "folder_rename", "folder_delete"};
+    "graph_data", "attachment_save", "vault_image_basenames"};
 
 nlohmann::json sample(const TypeDesc& type, const RecordCollection& records) {
   switch (type.kind) {

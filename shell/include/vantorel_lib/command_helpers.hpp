@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -41,5 +42,9 @@ IpcResult<void> validate_path_length(std::string_view path);
 // atomic: callers create the file exclusively (O_CREAT|O_EXCL, or a no-replace rename)
 // and ask again when it already exists.
 IpcResult<std::string> ensure_unique_path(const std::filesystem::path& root, std::string_view rel_path);
+// The same, with the names that `also_taken` reports counted as taken too (the path of
+// a live note row whose file is gone, for one).
+IpcResult<std::string> ensure_unique_path(const std::filesystem::path& root, std::string_view rel_path,
+                                          const std::function<bool(std::string_view)>& also_taken);
 
 }  // namespace vantorel_lib::commands

@@ -68,7 +68,13 @@ IpcResult<void> validate_path_length(std::string_view path) {
 }
 
 IpcResult<std::string> ensure_unique_path(const fs::path& root, std::string_view rel_path) {
-  if (!taken(root / rel_path)) return std::string(rel_path);
+  return ensure_unique_path(root, rel_path, [](std::string_view) { return false; });
+}
+
+IpcResult<std::string> ensure_unique_path(const fs::path& root, std::string_view rel_path,
+                                          const std::function<bool(std::string_view)>& also_taken) {
+  const auto is_free = [&](const std::string& candidate) { return !taken(root / candidate) && !also_taken(candidate); };
+  if (is_free(std::string(rel_path))) return std::string(rel_path);
   // The counter goes before the extension of the last segment only: a dot in a folder
   // name is not an extension.
   const std::size_t segment = rel_path.rfind('/');
@@ -78,7 +84,7 @@ IpcResult<std::string> ensure_unique_path(const fs::path& root, std::string_view
   const std::string_view extension = has_extension ? rel_path.substr(dot) : std::string_view();
   for (int n = 2; n <= 999; ++n) {
     std::string candidate = std::string(stem) + " " + std::to_string(n) + std::string(extension);
-    if (!taken(root / candidate)) return candidate;
+    if (is_free(candidate)) return candidate;
   }
   return ipc_fail(ipc_error::make_error(
       "Conflict", "no free name for " + std::string(rel_path) + ": every numbered variant up to 999 exists", false));

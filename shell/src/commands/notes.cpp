@@ -30,6 +30,7 @@ IpcResult<std::string> attachment_save(AppState&, std::optional<std::string>, st
 
 IpcResult<StringMap> vault_image_basenames(AppState&) { return ipc_fail(not_implemented("vault_image_basenames")); }
 
+<<<<<<< HEAD
 IpcResult<std::string> note_rename(AppState&, std::string, std::string) { return ipc_fail(not_implemented("note_rename")); }
 
 IpcResult<void> note_delete(AppState&, std::string) { return ipc_fail(not_implemented("note_delete")); }
@@ -49,5 +50,16 @@ IpcResult<void> folder_create(AppState&, std::string) { return ipc_fail(not_impl
 IpcResult<void> folder_rename(AppState&, std::string, std::string) { return ipc_fail(not_implemented("folder_rename")); }
 
 IpcResult<void> folder_delete(AppState&, std::string) { return ipc_fail(not_implemented("folder_delete")); }
+=======
+IpcResult<void> note_set_starred(AppState&, std::string, bool) { return ipc_fail(not_implemented("note_set_starred")); }
+
+IpcResult<void> note_set_locked(AppState&, std::string, bool) { return ipc_fail(not_implemented("note_set_locked")); }
+
+IpcResult<void> folder_set_locked(AppState&, std::string, bool) { return ipc_fail(not_implemented("folder_set_locked")); }
+
+IpcResult<VaultLocks> vault_locks(AppState&) { return ipc_fail(not_implemented("vault_locks")); }
+
+IpcResult<std::vector<std::string>> vault_folders(AppState&) { return ipc_fail(not_implemented("vault_folders")); }
+>>>>>>> notesmove
 
 }  // namespace vantorel_lib::commands

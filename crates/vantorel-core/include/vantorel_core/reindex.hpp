@@ -42,6 +42,14 @@ Result<VaultChanges> reindex_paths(const db::Pool& pool, const std::filesystem::
 Result<EntryOutcome> reindex_note(const db::Pool& pool, const std::filesystem::path& vault_root,
                                   std::string_view rel_path, const ImageNameMap& images);
 
+// Rebuilds the chunks and the full-text row of the live note at `rel_path` from its
+// file, under the IndexLock, even when the text is unchanged: after a move the chunks'
+// content hashes must cover the title now in the row. Then resolves the links
+// concerning the note (its own, and other notes' unresolved links that now name it).
+// No live note at the path: nothing to do. CoreError::Io when its file cannot be
+// reached (as for reindex_note) or read as UTF-8 text.
+Result<void> rechunk_note(const db::Pool& pool, const std::filesystem::path& vault_root, std::string_view rel_path);
+
 // Merges live note rows whose paths differ only in Unicode normalisation (the most
 // recently updated row stays) and rewrites every stored note path in NFC. Returns the
 // number of rows merged away.

@@ -2,8 +2,8 @@
 
 #include "tools/note_writes.hpp"
 #include "tools/write_path.hpp"
-#include "vantorel_core/ids.hpp"
 #include "vantorel_core/note_folders.hpp"
+#include "vantorel_core/note_trash.hpp"
 #include "vantorel_mcp/note_records.hpp"
 
 namespace vantorel_mcp::server {
@@ -45,44 +45,14 @@ bool entry_exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
-// True when anything but folders is left in the tree; an entry that cannot be looked
-// at counts as something left.
-bool holds_anything_but_folders(const fs::path& folder) {
-  std::error_code ec;
-  fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec);
-  if (ec) return true;
-  for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) return true;
-    const auto status = it->symlink_status(ec);
-    if (ec || !fs::is_directory(status)) return true;
-  }
-  return ec.operator bool();
-}
-
-std::string last_component(std::string_view folder) {
-  const std::size_t slash = folder.rfind('/');
-  return std::string(slash == std::string_view::npos ? folder : folder.substr(slash + 1));
-}
-
-// Removes what is left of a deleted folder once its notes are in the trash. Files that
-// were never notes (attachments, files the index does not know) cannot be restored by
-// the trash of notes, so a tree that still holds any is moved into ".trash" under a
-// unique name instead of being destroyed.
+// Removes what is left of a deleted folder once its notes are in the trash; files that
+// were never notes move into ".trash" instead of being destroyed.
 McpResult<void> remove_remains(const VaultMcpState& state, const std::string& folder, const fs::path& path) {
-  const auto failed = [&](std::error_code error) {
-    return mcp_fail(McpError::internal_error(fmt::format("rmdir {}: {}", folder, files::os_error_text(error))));
-  };
-  if (!holds_anything_but_folders(path)) {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-    if (ec) return failed(ec);
-    return {};
-  }
-  auto trash = ensure_trash_folder(state);
-  if (!trash) return mcp_fail(std::move(trash).error());
-  const fs::path kept = *trash / (last_component(folder) + "-" + vantorel_core::ids::new_id());
-  if (auto error = files::rename_no_replace(path, kept)) return failed(error);
-  return {};
+  auto cleared = vantorel_core::note_trash::clear_folder_remains(state.vault_root, folder, path);
+  if (cleared) return {};
+  if (cleared.error().trash) return mcp_fail(trash_folder_error(*cleared.error().trash));
+  return mcp_fail(
+      McpError::internal_error(fmt::format("rmdir {}: {}", folder, files::os_error_text(cleared.error().code))));
 }
 
 }  // namespace

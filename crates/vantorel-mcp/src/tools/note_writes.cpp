@@ -53,17 +53,14 @@ Json ok_path(std::string_view path) {
 
 }  // namespace
 
+McpError trash_folder_error(const vantorel_core::note_trash::TrashFolderFailure& failure) {
+  return McpError::internal_error("mkdir .trash: " + vantorel_core::note_trash::describe(failure));
+}
+
 McpResult<fs::path> ensure_trash_folder(const VaultMcpState& state) {
-  const fs::path trash = state.vault_root / ".trash";
-  std::error_code ec;
-  fs::create_directories(trash, ec);
-  if (ec) return mcp_fail(McpError::internal_error("mkdir .trash: " + files::os_error_text(ec)));
-  auto root = files::real_location(fs::absolute(state.vault_root));
-  auto real = files::real_location(fs::absolute(trash));
-  if (!root || !real || !files::is_within(*root, *real)) {
-    return mcp_fail(McpError::internal_error("mkdir .trash: the trash folder leads outside the vault"));
-  }
-  return trash;
+  auto trash = vantorel_core::note_trash::ensure_trash_folder(state.vault_root);
+  if (!trash) return mcp_fail(trash_folder_error(trash.error()));
+  return std::move(*trash);
 }
 
 McpResult<CallToolResult> VaultMcp::create_note(CreateArgs args) const {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "vantorel_core/note_trash.hpp"
 #include "vantorel_mcp/mcp_error.hpp"
 #include "vantorel_mcp/server.hpp"
 
@@ -24,5 +25,7 @@ std::size_t count_occurrences(std::string_view haystack, std::string_view needle
 // The vault's ".trash" folder, created when missing; refused when it leads out of the
 // vault. Errors: -32603 "mkdir .trash: ...".
 McpResult<std::filesystem::path> ensure_trash_folder(const VaultMcpState& state);
+// -32603 "mkdir .trash: ..." for a trash folder that cannot take anything.
+McpError trash_folder_error(const vantorel_core::note_trash::TrashFolderFailure& failure);
 
 }  // namespace vantorel_mcp::server
