@@ -30,36 +30,5 @@ IpcResult<std::string> attachment_save(AppState&, std::optional<std::string>, st
 
 IpcResult<StringMap> vault_image_basenames(AppState&) { return ipc_fail(not_implemented("vault_image_basenames")); }
 
-<<<<<<< HEAD
-IpcResult<std::string> note_rename(AppState&, std::string, std::string) { return ipc_fail(not_implemented("note_rename")); }
-
-IpcResult<void> note_delete(AppState&, std::string) { return ipc_fail(not_implemented("note_delete")); }
-
-IpcResult<std::vector<NoteSummary>> notes_trash(AppState&) { return ipc_fail(not_implemented("notes_trash")); }
-
-IpcResult<SidebarCounts> sidebar_counts(AppState&) { return ipc_fail(not_implemented("sidebar_counts")); }
-
-IpcResult<void> note_restore(AppState&, std::string) { return ipc_fail(not_implemented("note_restore")); }
-
-IpcResult<void> note_purge(AppState&, std::string) { return ipc_fail(not_implemented("note_purge")); }
-
-IpcResult<void> note_purge_all(AppState&) { return ipc_fail(not_implemented("note_purge_all")); }
-
-IpcResult<void> folder_create(AppState&, std::string) { return ipc_fail(not_implemented("folder_create")); }
-
-IpcResult<void> folder_rename(AppState&, std::string, std::string) { return ipc_fail(not_implemented("folder_rename")); }
-
-IpcResult<void> folder_delete(AppState&, std::string) { return ipc_fail(not_implemented("folder_delete")); }
-=======
-IpcResult<void> note_set_starred(AppState&, std::string, bool) { return ipc_fail(not_implemented("note_set_starred")); }
-
-IpcResult<void> note_set_locked(AppState&, std::string, bool) { return ipc_fail(not_implemented("note_set_locked")); }
-
-IpcResult<void> folder_set_locked(AppState&, std::string, bool) { return ipc_fail(not_implemented("folder_set_locked")); }
-
-IpcResult<VaultLocks> vault_locks(AppState&) { return ipc_fail(not_implemented("vault_locks")); }
-
-IpcResult<std::vector<std::string>> vault_folders(AppState&) { return ipc_fail(not_implemented("vault_folders")); }
->>>>>>> notesmove
 
 }  // namespace vantorel_lib::commands
