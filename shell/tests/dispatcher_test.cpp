@@ -116,8 +116,7 @@ TEST_F(DispatcherTest, ManagedStateMissingIsRejectedBeforeTheBody) {
 // Commands whose bodies are still to be written. Each later change removes its own.
 const std::vector<std::string> kUnbuilt = {
     "notes_list", "query_notes", "notes_paths", "note_read", "note_write", "note_history_list", "note_history_get",
-    "note_create", "note_import", "templates_list", "export_write", "export_write_bytes", "open_path",
-    "note_backlinks", "vault_tags", "graph_data", "attachment_save", "vault_image_basenames", "note_rename",
+    "note_create", "note_import", "templates_list", "note_backlinks", "vault_tags", "note_rename",
     "note_delete", "notes_trash", "sidebar_counts", "note_restore", "note_purge", "note_purge_all",
     "note_set_starred", "note_set_locked", "folder_set_locked", "vault_locks", "vault_folders", "folder_create",
     "folder_rename", "folder_delete"};
