@@ -1,7 +1,6 @@
 // Attachments and image names through the dispatcher on a real vault folder.
 #include <gtest/gtest.h>
 
-#include <sodium.h>
 
 #include <atomic>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <nlohmann/json.hpp>
 
+#include "base64_text.hpp"
 #include "search_fixture.hpp"
 #include "vantorel_lib/command_helpers.hpp"
 #include "vantorel_lib/vault_session.hpp"
@@ -21,16 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::ordered_json;
+using vantorel_testing::b64;
 using vantorel_testing::read_file;
 using vantorel_testing::write_file;
-
-std::string b64(std::string_view bytes) {
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);  // the terminating NUL
-  return out;
-}
 
 class AttachmentCommandsTest : public vantorel_testing::SessionTest {
  protected:

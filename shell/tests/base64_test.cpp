@@ -1,11 +1,10 @@
 // The strict Base64 decoder of raw-byte command arguments.
 #include <gtest/gtest.h>
 
-#include <sodium.h>
-
 #include <random>
 #include <string>
 
+#include "base64_text.hpp"
 #include "vantorel_lib/base64.hpp"
 
 namespace {
@@ -32,10 +31,7 @@ TEST(DecodeB64, DecodesTheStandardAlphabetWithPadding) {
   for (std::size_t length = 0; length < 300; ++length) {
     std::string bytes(length, '\0');
     for (char& b : bytes) b = static_cast<char>(random());
-    std::string text(sodium_base64_ENCODED_LEN(length, sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), length,
-                      sodium_base64_VARIANT_ORIGINAL);
-    text.pop_back();
+    const std::string text = vantorel_testing::b64(bytes);
     auto decoded = decode_b64(text);
     ASSERT_TRUE(decoded) << text;
     EXPECT_EQ(*decoded, bytes);

@@ -3,7 +3,6 @@
 // handler that the test installs in its own XDG folders.
 #include <gtest/gtest.h>
 
-#include <sodium.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base64_text.hpp"
 #include "search_fixture.hpp"
 
 namespace {
@@ -22,16 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::ordered_json;
+using vantorel_testing::b64;
 using vantorel_testing::read_file;
 using vantorel_testing::write_file;
-
-std::string b64(std::string_view bytes) {
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);
-  return out;
-}
 
 class ExportOpenTest : public vantorel_testing::SessionTest {
  protected:
