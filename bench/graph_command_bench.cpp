@@ -87,12 +87,14 @@ double process_cpu_ms() {
 }
 
 // Wall-clock p50/p90 and the median CPU time per call; `body` returns the answer's size.
-template <class F>
-void timed(benchmark::State& state, F&& body) {
+// `prepare` runs before each call, outside the figures.
+template <class P, class F>
+void timed(benchmark::State& state, P&& prepare, F&& body) {
   std::vector<double> ms;
   std::vector<double> cpu;
   std::size_t bytes = 0;
   for (auto _ : state) {
+    prepare();
     const double cpu_start = process_cpu_ms();
     const auto start = Clock::now();
     bytes = body();
@@ -107,24 +109,21 @@ void timed(benchmark::State& state, F&& body) {
 
 void BM_GraphDataCold(benchmark::State& state) {
   BenchVault& vault = bench_vault();
-  timed(state, [&] {
-    vault.drop_cached_graph();
-    return vault.invoke_graph_data();
-  });
+  timed(state, [&] { vault.drop_cached_graph(); }, [&] { return vault.invoke_graph_data(); });
 }
 BENCHMARK(BM_GraphDataCold)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GraphDataCached(benchmark::State& state) {
   BenchVault& vault = bench_vault();
   vault.invoke_graph_data();
-  timed(state, [&] { return vault.invoke_graph_data(); });
+  timed(state, [] {}, [&] { return vault.invoke_graph_data(); });
 }
 BENCHMARK(BM_GraphDataCached)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The part of the cold figure that is the two queries and the rows they build.
 void BM_GraphFetchOnly(benchmark::State& state) {
   BenchVault& vault = bench_vault();
-  timed(state, [&] {
+  timed(state, [] {}, [&] {
     auto graph = vantorel_core::graph::fetch(vault.state.session->pool);
     check(graph.has_value(), "graph::fetch");
     return std::size_t{0};
