@@ -82,7 +82,9 @@ BenchVault& bench_vault() {
 double process_cpu_ms() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
@@ -109,25 +111,29 @@ void timed(benchmark::State& state, P&& prepare, F&& body) {
 
 void BM_GraphDataCold(benchmark::State& state) {
   BenchVault& vault = bench_vault();
-  timed(state, [&] { vault.drop_cached_graph(); }, [&] { return vault.invoke_graph_data(); });
+  timed(
+      state, [&] { vault.drop_cached_graph(); }, [&] { return vault.invoke_graph_data(); });
 }
 BENCHMARK(BM_GraphDataCold)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GraphDataCached(benchmark::State& state) {
   BenchVault& vault = bench_vault();
   vault.invoke_graph_data();
-  timed(state, [] {}, [&] { return vault.invoke_graph_data(); });
+  timed(
+      state, [] {}, [&] { return vault.invoke_graph_data(); });
 }
 BENCHMARK(BM_GraphDataCached)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The part of the cold figure that is the two queries and the rows they build.
 void BM_GraphFetchOnly(benchmark::State& state) {
   BenchVault& vault = bench_vault();
-  timed(state, [] {}, [&] {
-    auto graph = vantorel_core::graph::fetch(vault.state.session->pool);
-    check(graph.has_value(), "graph::fetch");
-    return std::size_t{0};
-  });
+  timed(
+      state, [] {},
+      [&] {
+        auto graph = vantorel_core::graph::fetch(vault.state.session->pool);
+        check(graph.has_value(), "graph::fetch");
+        return std::size_t{0};
+      });
 }
 BENCHMARK(BM_GraphFetchOnly)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,7 +1,6 @@
 // Attachments and image names through the dispatcher on a real vault folder.
 #include <gtest/gtest.h>
 
-
 #include <atomic>
 #include <filesystem>
 #include <future>
@@ -103,8 +102,9 @@ TEST_F(AttachmentCommandsTest, RefusesEscapesAndBadBase64WithNothingCreated) {
   EXPECT_TRUE(fs::is_empty(outside));
 
   const ordered_json bad = refused("Daily/n.md", "x.png", std::nullopt, "abc");
-  EXPECT_EQ(bad.dump(),
-            R"({"kind":"InvalidArg","message":"base64 decode: invalid length 3: not a multiple of 4","retriable":false})");
+  EXPECT_EQ(
+      bad.dump(),
+      R"({"kind":"InvalidArg","message":"base64 decode: invalid length 3: not a multiple of 4","retriable":false})");
   EXPECT_EQ(entries_below(vault_), before);
 }
 
@@ -115,7 +115,8 @@ TEST_F(AttachmentCommandsTest, ConcurrentSavesOfOneNameEachGetTheirOwnFile) {
   vantorel_lib::InvokeServices services{&harness.app, &harness.state, nullptr, workers.get_executor(), {}};
   std::vector<std::promise<vantorel_lib::InvokeAnswer>> answers(kSaves);
   for (int i = 0; i < kSaves; ++i) {
-    const std::string request = args("Shots/n.md", "Screen.png", std::nullopt, b64("bytes of save " + std::to_string(i)));
+    const std::string request =
+        args("Shots/n.md", "Screen.png", std::nullopt, b64("bytes of save " + std::to_string(i)));
     vantorel_lib::invoke_handler(services, "attachment_save", request,
                                  [&answers, i](vantorel_lib::InvokeAnswer a) { answers[i].set_value(std::move(a)); });
   }
@@ -142,7 +143,8 @@ TEST_F(AttachmentCommandsTest, ImageNamesAreScannedAfreshAndTheSessionMapIsRefre
   open_session();
   harness.state.runtime = harness.tasks.get_executor();
   EXPECT_EQ(call("vault_image_basenames").dump(), R"({"cat.png":"img/Cat.png"})");
-  EXPECT_TRUE(vantorel_lib::commands::session_image_basenames(harness.state).empty()) << "the session's map is not read";
+  EXPECT_TRUE(vantorel_lib::commands::session_image_basenames(harness.state).empty())
+      << "the session's map is not read";
 
   write_file(vault_ / "Dog.JPG", "");
   EXPECT_EQ(call("vault_image_basenames").dump(), R"({"cat.png":"img/Cat.png","dog.jpg":"Dog.JPG"})");

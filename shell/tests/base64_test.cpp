@@ -17,8 +17,14 @@ TEST(DecodeB64, DecodesTheStandardAlphabetWithPadding) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"", ""},           {"Zg==", "f"},          {"Zm8=", "fo"},         {"Zm9v", "foo"},
-      {"Zm9vYg==", "foob"}, {"Zm9vYmE=", "fooba"}, {"Zm9vYmFy", "foobar"}, {"AP8+/w==", std::string("\0\xff\x3e\xff", 4)},
+      {"", ""},
+      {"Zg==", "f"},
+      {"Zm8=", "fo"},
+      {"Zm9v", "foo"},
+      {"Zm9vYg==", "foob"},
+      {"Zm9vYmE=", "fooba"},
+      {"Zm9vYmFy", "foobar"},
+      {"AP8+/w==", std::string("\0\xff\x3e\xff", 4)},
   };
   for (const auto& c : cases) {
     auto decoded = decode_b64(c.text);

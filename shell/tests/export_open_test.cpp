@@ -32,8 +32,7 @@ class ExportOpenTest : public vantorel_testing::SessionTest {
     return call("export_write", ordered_json{{"path", path.string()}, {"content", content}}.dump(), expect_ok);
   }
   ordered_json write_bytes(const fs::path& path, const std::string& bytes_b64, bool expect_ok = true) {
-    return call("export_write_bytes", ordered_json{{"path", path.string()}, {"bytesB64", bytes_b64}}.dump(),
-                expect_ok);
+    return call("export_write_bytes", ordered_json{{"path", path.string()}, {"bytesB64", bytes_b64}}.dump(), expect_ok);
   }
   ordered_json open(const std::string& path, bool expect_ok = true) {
     return call("open_path", ordered_json{{"path", path}}.dump(), expect_ok);
@@ -98,7 +97,8 @@ class OpenPathTest : public ExportOpenTest {
                    " %u\nMimeType=text/markdown;text/plain;text/html;inode/directory;application/octet-stream;\n"
                    "NoDisplay=true\n");
     std::string defaults = "[Default Applications]\n";
-    for (const char* type : {"text/markdown", "text/plain", "text/html", "inode/directory", "application/octet-stream"}) {
+    for (const char* type :
+         {"text/markdown", "text/plain", "text/html", "inode/directory", "application/octet-stream"}) {
       defaults += std::string(type) + "=vantorel-test-opener.desktop\n";
     }
     write_file(temp_home_.config_home() / "mimeapps.list", defaults);

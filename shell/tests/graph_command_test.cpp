@@ -30,8 +30,10 @@ using Clock = std::chrono::steady_clock;
 class GraphCommandTest : public vantorel_testing::SessionTest {
  protected:
   ordered_json node(const std::string& path, const std::vector<std::string>& tags, int weight) const {
-    return {{"id", id_of(path)}, {"title", scalar("SELECT title FROM notes WHERE path = '" + path + "'")},
-            {"tags", tags}, {"weight", weight}};
+    return {{"id", id_of(path)},
+            {"title", scalar("SELECT title FROM notes WHERE path = '" + path + "'")},
+            {"tags", tags},
+            {"weight", weight}};
   }
   ordered_json edge(const std::string& from, const std::string& to) const {
     return {{"source", id_of(from)}, {"target", id_of(to)}};
@@ -65,8 +67,8 @@ TEST_F(GraphCommandTest, NodesCarryTitleTagsAndWeightEdgesOnlyResolvedWikilinks)
   run("DELETE FROM links WHERE source_id = ?", t);
 
   const ordered_json graph = call("graph_data");
-  EXPECT_EQ(graph["nodes"], (ordered_json{node("P.md", {}, 2), node("Q.md", {"alpha", "beta"}, 1),
-                                          node("R.md", {}, 1), node("S.md", {}, 1)}));
+  EXPECT_EQ(graph["nodes"], (ordered_json{node("P.md", {}, 2), node("Q.md", {"alpha", "beta"}, 1), node("R.md", {}, 1),
+                                          node("S.md", {}, 1)}));
   // The embed weighs but is no edge; the trashed target keeps its edge, without a node.
   std::vector<ordered_json> edges(graph["edges"].begin(), graph["edges"].end());
   std::sort(edges.begin(), edges.end(), [](const auto& a, const auto& b) { return a.dump() < b.dump(); });

@@ -62,8 +62,8 @@ IpcResult<StringMap> vault_image_basenames(AppState& state) {
   auto handles = session_handles(state);
   if (!handles) return ipc_fail(std::move(handles).error());
   try {
-    auto scan = std::async(std::launch::async,
-                           [root = handles->root] { return attachments::scan_image_basenames(root); });
+    auto scan =
+        std::async(std::launch::async, [root = handles->root] { return attachments::scan_image_basenames(root); });
     return as_string_map(scan.get());
   } catch (const std::exception& failure) {
     return ipc_fail(ipc_error::make_error("Internal", std::string("join: ") + failure.what(), false));

@@ -17,7 +17,8 @@ constexpr std::array<std::uint8_t, 256> make_table() {
   std::array<std::uint8_t, 256> table{};
   table.fill(kForeign);
   constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (std::size_t i = 0; i < alphabet.size(); ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < alphabet.size(); ++i)
+    table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
   table['='] = kPad;
   return table;
 }
@@ -41,7 +42,9 @@ IpcError fault(const std::string& description) {
 
 IpcResult<std::string> decode_b64(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (value_of(text[i]) == kForeign) return ipc_fail(fault(fmt::format("invalid symbol {} at offset {}", shown(text[i]), i)));
+    if (value_of(text[i]) == kForeign) {
+      return ipc_fail(fault(fmt::format("invalid symbol {} at offset {}", shown(text[i]), i)));
+    }
   }
   if (text.size() % 4 != 0) {
     return ipc_fail(fault(fmt::format("invalid length {}: not a multiple of 4", text.size())));
@@ -57,8 +60,8 @@ IpcResult<std::string> decode_b64(std::string_view text) {
   if (padding > 0) {
     const std::uint8_t spare_bits = padding == 1 ? 0x03 : 0x0F;
     if ((value_of(text[symbols - 1]) & spare_bits) != 0) {
-      return ipc_fail(fault(fmt::format("invalid last symbol {} at offset {}: bits left over", shown(text[symbols - 1]),
-                                        symbols - 1)));
+      return ipc_fail(fault(
+          fmt::format("invalid last symbol {} at offset {}: bits left over", shown(text[symbols - 1]), symbols - 1)));
     }
   }
 

@@ -19,7 +19,9 @@ namespace {
 
 IpcError write_failure(const std::string& path, int err) {
   return ipc_error::make_error(
-      "Io", fmt::format("write {}: {}", path, vantorel_core::note_files::os_error_text(std::error_code(err, std::system_category()))),
+      "Io",
+      fmt::format("write {}: {}", path,
+                  vantorel_core::note_files::os_error_text(std::error_code(err, std::system_category()))),
       true);
 }
 
@@ -27,8 +29,8 @@ IpcError write_failure(const std::string& path, int err) {
 // Only a path the save dialog returned is written: the page alone cannot name a file.
 IpcResult<void> write_export(const AppState& state, const std::string& path, std::string_view bytes) {
   if (!state.save_dialog_paths.contains(path)) {
-    return ipc_fail(ipc_error::make_error(
-        "InvalidArg", fmt::format("write {}: not a file chosen in the save dialog", path), false));
+    return ipc_fail(ipc_error::make_error("InvalidArg",
+                                          fmt::format("write {}: not a file chosen in the save dialog", path), false));
   }
   vantorel_storage::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!file.valid()) return ipc_fail(write_failure(path, errno));

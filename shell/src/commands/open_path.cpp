@@ -38,7 +38,9 @@ std::optional<std::string> refusal_inside_vault(const AppState& state, const fs:
   const fs::path real_root = fs::canonical(*root, ec);
   if (ec || !note_files::is_within(real_root, real)) return "not inside the open vault";
   struct stat info {};
-  if (::stat(real.c_str(), &info) != 0) return note_files::os_error_text(std::error_code(errno, std::system_category()));
+  if (::stat(real.c_str(), &info) != 0) {
+    return note_files::os_error_text(std::error_code(errno, std::system_category()));
+  }
   if (S_ISDIR(info.st_mode)) return std::nullopt;
   if (!S_ISREG(info.st_mode)) return "not a regular file or folder";
   if (vantorel_core::vault::is_markdown_name(real.filename().string())) return std::nullopt;
