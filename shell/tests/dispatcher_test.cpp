@@ -116,8 +116,7 @@ TEST_F(DispatcherTest, ManagedStateMissingIsRejectedBeforeTheBody) {
 // Commands whose bodies are still to be written. Each later change removes its own.
 const std::vector<std::string> kUnbuilt = {
     "note_read", "note_write", "note_history_list", "note_history_get",
-    "note_create", "note_import", "templates_list", "export_write", "export_write_bytes", "open_path",
-    "graph_data", "attachment_save", "vault_image_basenames"};
+    "note_create", "note_import", "templates_list"};
 
 nlohmann::json sample(const TypeDesc& type, const RecordCollection& records) {
   switch (type.kind) {

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "base64_text.hpp"
 #include "vantorel_lib/updater.hpp"
 #include "vantorel_testing/temp_home.hpp"
 
@@ -21,14 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace vantorel_lib::updater;
-
-std::string b64(std::string_view bytes) {
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);
-  return out;
-}
+using vantorel_testing::b64;
 
 // A throw-away minisign key pair, made for the test and never stored.
 struct KeyPair {

@@ -69,8 +69,11 @@ std::string clean_name(std::string_view requested) {
   return std::string(trimmed);
 }
 
-bool valid_hint(std::string_view hint) {
-  if (hint.empty() || hint.size() > 8) return false;
+// A hint becomes part of a file name: it counts when empty (no extension) or a short
+// run of ASCII letters and digits; anything else ("../x", "svg+xml") counts as not given.
+bool usable_hint(std::string_view hint) {
+  if (hint.empty()) return true;
+  if (hint.size() > 8) return false;
   for (char c : hint) {
     const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     if (!alnum) return false;
@@ -129,25 +132,20 @@ Result<std::filesystem::path> pick_unique(const std::filesystem::path& folder, s
 Result<std::string> save_bytes(const std::filesystem::path& vault_root, std::optional<std::string_view> note_rel_path,
                                std::string_view requested_name, std::optional<std::string_view> ext_hint,
                                std::string_view bytes) {
-  // A hint becomes part of a file name: only a short run of letters and digits.
-  if (ext_hint && !valid_hint(*ext_hint)) {
-    return fail(CoreError::invalid_vault(
-        fmt::format("invalid extension hint: {}", error::quoted_form(*ext_hint))));
-  }
-
+  const std::string fallback_ext = ext_hint && usable_hint(*ext_hint) ? std::string(*ext_hint) : "bin";
   const std::string name = clean_name(requested_name);
   std::string stem;
   std::string ext;
   const auto dot = name.rfind('.');
   if (name.empty()) {
     stem = ids::new_id();
-    ext = ext_hint ? std::string(*ext_hint) : "bin";
+    ext = fallback_ext;
   } else if (dot != std::string::npos && name.size() - dot - 1 >= 1 && name.size() - dot - 1 <= 8) {
     stem = name.substr(0, dot);
     ext = name.substr(dot + 1);
   } else {
     stem = name;
-    ext = ext_hint ? std::string(*ext_hint) : "bin";
+    ext = fallback_ext;
   }
   ext = unicode::to_lower(ext);
 

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 
 #include "query_support.hpp"
 #include "vantorel_core/graph.hpp"
@@ -32,9 +34,8 @@ Result<GraphData> fetch(const db::Pool& pool) {
     GraphData graph;
     auto nodes = qs::query_rows(
         conn,
-        "SELECT n.id, n.title, (SELECT GROUP_CONCAT(t.tag) FROM tags t WHERE t.note_id = n.id) AS tags_csv, "
-        "(SELECT COUNT(*) FROM links l WHERE (l.source_id = n.id OR l.target_id = n.id) AND l.target_id IS NOT NULL) "
-        "AS weight FROM notes n WHERE n.deleted_at IS NULL ORDER BY n.path",
+        "SELECT n.id, n.title, (SELECT GROUP_CONCAT(t.tag) FROM tags t WHERE t.note_id = n.id) AS tags_csv "
+        "FROM notes n WHERE n.deleted_at IS NULL ORDER BY n.path",
         [](db::Statement&) {},
         [&](const db::Statement& stmt) {
           GraphNode node;
@@ -42,18 +43,33 @@ Result<GraphData> fetch(const db::Pool& pool) {
           // A note without a title shows as untitled rather than failing the graph.
           node.title = stmt.text(1);
           node.tags = split_tags(stmt.text_view(2));
-          const std::int64_t weight = stmt.int64(3);
-          node.weight = weight <= 0 ? 0u
-                                    : static_cast<std::uint32_t>(std::min<std::int64_t>(weight, UINT32_MAX));
           graph.nodes.push_back(std::move(node));
         });
     if (!nodes) return fail(std::move(nodes).error());
 
-    auto edges = qs::query_rows(
-        conn, "SELECT source_id, target_id FROM links WHERE target_id IS NOT NULL AND link_type = 'wikilink'",
+    // The weights are counted from the same single pass over the resolved links that
+    // yields the edges: looking up each note's links by index instead visits every link
+    // row twice at random, several times the cost on a large vault.
+    std::unordered_map<std::string_view, std::uint64_t> weights;
+    weights.reserve(graph.nodes.size());
+    for (const auto& node : graph.nodes) weights.emplace(node.id, 0);
+    const auto count = [&](std::string_view id) {
+      if (auto it = weights.find(id); it != weights.end()) ++it->second;
+    };
+    auto links = qs::query_rows(
+        conn, "SELECT source_id, target_id, link_type = 'wikilink' FROM links NOT INDEXED WHERE target_id IS NOT NULL",
         [](db::Statement&) {},
-        [&](const db::Statement& stmt) { graph.edges.push_back(GraphEdge{stmt.text(0), stmt.text(1)}); });
-    if (!edges) return fail(std::move(edges).error());
+        [&](const db::Statement& stmt) {
+          const std::string_view source = stmt.text_view(0);
+          const std::string_view target = stmt.text_view(1);
+          count(source);
+          if (target != source) count(target);  // a link to itself counts once
+          if (stmt.int64(2) != 0) graph.edges.push_back(GraphEdge{std::string(source), std::string(target)});
+        });
+    if (!links) return fail(std::move(links).error());
+    for (auto& node : graph.nodes) {
+      node.weight = static_cast<std::uint32_t>(std::min<std::uint64_t>(weights[node.id], UINT32_MAX));
+    }
     return graph;
   });
 }

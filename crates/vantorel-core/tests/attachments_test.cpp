@@ -68,12 +68,21 @@ TEST_F(AttachmentsTest, RefusesEverythingThatWouldLeaveTheVault) {
   }
   EXPECT_TRUE(std::filesystem::is_empty(outside));
 
-  for (const char* hint : {"", "../x", "a/b", "toolongext", "p.g", "p g"}) {
-    auto bad = attachments::save_bytes(vault_, std::nullopt, "noext", std::string_view(hint), "x");
-    ASSERT_FALSE(bad) << hint;
-    EXPECT_EQ(bad.error().kind(), CoreError::Kind::InvalidVault);
-  }
   EXPECT_TRUE(std::filesystem::is_empty(vault_ / "linked"));
+}
+
+TEST_F(AttachmentsTest, AHintThatIsNoPlainExtensionCountsAsNone) {
+  struct Case {
+    const char* hint;
+    const char* saved;
+  };
+  const Case cases[] = {
+      {"", "noext"},           {"", "noext-1"},          {"../x", "noext.bin"},   {"a/b", "noext-1.bin"},
+      {"svg+xml", "noext-2.bin"}, {"toolongext", "noext-3.bin"}, {"p.g", "noext-4.bin"}, {"p g", "noext-5.bin"},
+      {"WebP", "noext.webp"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(save(std::nullopt, "noext", c.hint), c.saved) << c.hint;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(vault_), {}), std::size(cases));
 }
 
 TEST_F(AttachmentsTest, NeverOverwritesOrFollowsAnExistingEntry) {

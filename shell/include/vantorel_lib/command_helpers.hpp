@@ -23,6 +23,9 @@ struct SessionHandles {
   vantorel_core::db::Pool pool;
 };
 
+// The answer of a vault command while no vault is open.
+IpcError no_vault_error();
+
 // The open vault's root and pool, copied under the read lock; "NoVault" when none is open.
 IpcResult<SessionHandles> session_handles(const state::AppState& state);
 

@@ -58,9 +58,9 @@ IpcResult<CreatedNote> note_create(AppState& state, std::string title, std::opti
 IpcResult<CreatedNote> note_import(AppState& state, std::string filename, std::string content,
                                    std::optional<std::string> folder);
 IpcResult<std::vector<TemplateDto>> templates_list(AppState& state, std::string folder);
-IpcResult<void> export_write(std::string path, std::string content);
-IpcResult<void> export_write_bytes(std::string path, std::string bytes_b64);
-IpcResult<void> open_path(std::string path);
+IpcResult<void> export_write(AppState& state, std::string path, std::string content);
+IpcResult<void> export_write_bytes(AppState& state, std::string path, std::string bytes_b64);
+IpcResult<void> open_path(AppState& state, std::string path);
 IpcResult<std::vector<NoteSummary>> note_backlinks(AppState& state, std::string id);
 IpcResult<std::vector<TagCount>> vault_tags(AppState& state);
 IpcResult<GraphDataDto> graph_data(AppState& state);

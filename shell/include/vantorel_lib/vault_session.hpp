@@ -34,10 +34,12 @@ struct ImageNames {
   std::map<std::string, std::string> names;
 };
 
-// The link graph built on first use, dropped after every change batch.
+// The last link graph built and the monotonic instant it was built at; served for a
+// few seconds, dropped after every change batch.
 struct GraphCache {
   std::shared_mutex lock;
   std::optional<vantorel_core::graph::GraphData> graph;
+  std::chrono::steady_clock::time_point built;  // meaningful while `graph` holds one
 };
 
 // A running background task that can be told to end. Aborting twice is harmless.

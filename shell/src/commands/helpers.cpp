@@ -32,9 +32,11 @@ std::size_t scalar_count(std::string_view text) {
 
 }  // namespace
 
+IpcError no_vault_error() { return ipc_error::make_error("NoVault", "no vault is currently open", false); }
+
 IpcResult<SessionHandles> session_handles(const state::AppState& state) {
   std::shared_lock lock(state.lock);
-  if (!state.session) return ipc_fail(ipc_error::make_error("NoVault", "no vault is currently open", false));
+  if (!state.session) return ipc_fail(no_vault_error());
   return SessionHandles{state.session->root, state.session->pool};
 }
 

@@ -18,17 +18,5 @@ IpcResult<CreatedNote> note_import(AppState&, std::string, std::string, std::opt
 
 IpcResult<std::vector<TemplateDto>> templates_list(AppState&, std::string) { return ipc_fail(not_implemented("templates_list")); }
 
-IpcResult<void> export_write(std::string, std::string) { return ipc_fail(not_implemented("export_write")); }
-
-IpcResult<void> export_write_bytes(std::string, std::string) { return ipc_fail(not_implemented("export_write_bytes")); }
-
-IpcResult<void> open_path(std::string) { return ipc_fail(not_implemented("open_path")); }
-
-IpcResult<GraphDataDto> graph_data(AppState&) { return ipc_fail(not_implemented("graph_data")); }
-
-IpcResult<std::string> attachment_save(AppState&, std::optional<std::string>, std::string, std::optional<std::string>, std::string) { return ipc_fail(not_implemented("attachment_save")); }
-
-IpcResult<StringMap> vault_image_basenames(AppState&) { return ipc_fail(not_implemented("vault_image_basenames")); }
-
 
 }  // namespace vantorel_lib::commands

@@ -8,23 +8,14 @@
 #include <gio/gio.h>
 
 #include "vantorel_lib/grants.hpp"
+#include "vantorel_lib/system_open.hpp"
 
 namespace vantorel_lib::webview::opener {
-namespace {
-
-std::optional<std::string> launch(const std::string& uri) {
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return std::nullopt;
-  std::string message = error != nullptr ? error->message : "failed to open";
-  g_clear_error(&error);
-  return message;
-}
-
-}  // namespace
+using platform::launch_default_for_uri;
 
 std::optional<std::string> open_url(std::string_view url) {
   if (!grants::opener_allows(url)) return fmt::format("Not allowed to open url {}", url);
-  return launch(std::string(url));
+  return launch_default_for_uri(std::string(url));
 }
 
 std::optional<std::string> reveal_item(const std::string& path) {
@@ -52,7 +43,7 @@ std::optional<std::string> reveal_item(const std::string& path) {
   if (folder == nullptr) return std::string("invalid path");
   const std::string folder_uri = folder;
   g_free(folder);
-  return launch(folder_uri);
+  return launch_default_for_uri(folder_uri);
 }
 
 }  // namespace vantorel_lib::webview::opener

@@ -34,8 +34,9 @@ Result<std::filesystem::path> pick_unique(const std::filesystem::path& folder, s
 
 // Stores bytes as a new file beside the note (or in the vault folder) under a cleaned,
 // unique version of the requested name; returns its vault-relative path. An extension
-// hint must be 1 to 8 ASCII letters or digits. Nothing is created outside the vault,
-// also not through symbolic links.
+// hint counts when it is empty (no extension) or 1 to 8 ASCII letters or digits; any
+// other hint counts as none ("bin"). Nothing is created outside the vault, also not
+// through symbolic links, and nothing existing is ever replaced.
 Result<std::string> save_bytes(const std::filesystem::path& vault_root, std::optional<std::string_view> note_rel_path,
                                std::string_view requested_name, std::optional<std::string_view> ext_hint,
                                std::string_view bytes);
