@@ -93,13 +93,14 @@ TEST_F(DispatcherTest, ArgumentsAreRejectedNamingCommandAndKey) {
 }
 
 TEST_F(DispatcherTest, OptionalArgumentsMayBeNullOrAbsentAndUnknownKeysAreIgnored) {
-  const std::string not_implemented = R"({"kind":"Internal","message":"not implemented: note_create","retriable":false})";
+  // The body runs once the arguments decoded; with no vault open it answers NoVault.
+  const std::string no_vault = R"({"kind":"NoVault","message":"no vault is currently open","retriable":false})";
   for (const std::string args : {R"({"title":"x"})", R"({"title":"x","relativePath":null})",
                                  R"({"title":"x","relativePath":"a.md","extra":[1,2]})"}) {
     const auto result = harness.invoke("note_create", args);
     ASSERT_TRUE(result.answered) << args;
     EXPECT_FALSE(result.answer.ok);
-    EXPECT_EQ(result.answer.json, not_implemented) << args;
+    EXPECT_EQ(result.answer.json, no_vault) << args;
   }
   // Keys travel in camelCase only.
   const auto snake = harness.invoke("note_history_get", R"({"entry_id":3})");
@@ -115,8 +116,7 @@ TEST_F(DispatcherTest, ManagedStateMissingIsRejectedBeforeTheBody) {
 
 // Commands whose bodies are still to be written. Each later change removes its own.
 const std::vector<std::string> kUnbuilt = {
-    "notes_list", "query_notes", "notes_paths", "note_read", "note_write", "note_history_list", "note_history_get",
-    "note_create", "note_import", "templates_list", "export_write", "export_write_bytes", "open_path",
+    "notes_list", "query_notes", "notes_paths", "export_write", "export_write_bytes", "open_path",
     "note_backlinks", "vault_tags", "graph_data", "attachment_save", "vault_image_basenames", "note_rename",
     "note_delete", "notes_trash", "sidebar_counts", "note_restore", "note_purge", "note_purge_all",
     "note_set_starred", "note_set_locked", "folder_set_locked", "vault_locks", "vault_folders", "folder_create",

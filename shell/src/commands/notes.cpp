@@ -10,20 +10,6 @@ IpcResult<std::vector<NoteSummary>> query_notes(AppState&, std::string) { return
 
 IpcResult<std::vector<NoteSlug>> notes_paths(AppState&) { return ipc_fail(not_implemented("notes_paths")); }
 
-IpcResult<NoteContent> note_read(AppState&, std::string) { return ipc_fail(not_implemented("note_read")); }
-
-IpcResult<NoteSummary> note_write(AppState&, std::string, std::string) { return ipc_fail(not_implemented("note_write")); }
-
-IpcResult<std::vector<NoteHistoryEntry>> note_history_list(AppState&, std::string) { return ipc_fail(not_implemented("note_history_list")); }
-
-IpcResult<std::string> note_history_get(AppState&, double) { return ipc_fail(not_implemented("note_history_get")); }
-
-IpcResult<CreatedNote> note_create(AppState&, std::string, std::optional<std::string>) { return ipc_fail(not_implemented("note_create")); }
-
-IpcResult<CreatedNote> note_import(AppState&, std::string, std::string, std::optional<std::string>) { return ipc_fail(not_implemented("note_import")); }
-
-IpcResult<std::vector<TemplateDto>> templates_list(AppState&, std::string) { return ipc_fail(not_implemented("templates_list")); }
-
 IpcResult<void> export_write(std::string, std::string) { return ipc_fail(not_implemented("export_write")); }
 
 IpcResult<void> export_write_bytes(std::string, std::string) { return ipc_fail(not_implemented("export_write_bytes")); }
