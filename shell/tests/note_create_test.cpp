@@ -58,7 +58,8 @@ TEST_F(NoteCreateTest, CreateUsesThePathWhenGivenAndTheTitleOtherwise) {
 TEST_F(NoteCreateTest, ConcurrentCreationsOfOneNameEachGetTheirOwnFile) {
   // More workers than the harness has, so that the creations really overlap.
   boost::asio::thread_pool workers(8);
-  const vantorel_lib::InvokeServices services{&harness.app, &harness.state, &no_model, workers.get_executor()};
+  const vantorel_lib::InvokeServices services{&harness.app, &harness.state, &no_model, workers.get_executor(),
+                                              workers.get_executor()};
   constexpr int kCount = 20;
   std::vector<std::future<vantorel_lib::InvokeAnswer>> answers;
   for (int i = 0; i < kCount; ++i) {

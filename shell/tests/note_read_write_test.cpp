@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <string>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+
 #include "search_fixture.hpp"
+#include "vantorel_lib/logging.hpp"
 
 namespace {
 
@@ -123,6 +126,23 @@ TEST_F(NoteReadWriteTest, TheReplacedTextIsKeptEvenWhenTheReindexFails) {
   EXPECT_EQ(failed["kind"], "Io") << failed;
   EXPECT_EQ(read_file(vault_ / "Real.md"), "replacement\n");
   EXPECT_EQ(history_of("n-link"), std::vector<std::string>{"precious\n"});
+}
+
+TEST_F(NoteReadWriteTest, AFailedVersionIsLoggedAndTheSaveGoesOn) {
+  const std::string id = indexed("Kept.md", "old\n");
+  exec("DROP TABLE note_history");
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+  sink->set_pattern("%l %n %v");
+  auto logger = vantorel_lib::logging::logger("vantorel_lib::commands");
+  logger->sinks().push_back(sink);
+  write(id, "new\n");
+  logger->sinks().pop_back();
+  EXPECT_EQ(read_file(vault_ / "Kept.md"), "new\n");
+  const auto lines = sink->last_formatted();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("warning vantorel_lib::commands note_history snapshot failed for " + id +
+                                   ": sqlite error: "))
+      << lines[0];
 }
 
 TEST_F(NoteReadWriteTest, WritesOutsideTheVaultOrIntoHiddenFoldersAreRefused) {
