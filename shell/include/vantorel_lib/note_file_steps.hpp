@@ -24,6 +24,9 @@ inline constexpr std::size_t kLineEndingProbeBytes = 4096;
 IpcResult<vantorel_core::note_location::Location> guarded_location(const std::filesystem::path& root,
                                                                     std::string_view rel);
 
+// A folder argument without white space and then without every "/" at both ends.
+std::string_view trimmed_folder(std::string_view folder);
+
 // "Io", retriable: "<step> <path>: <operating system's text>".
 IpcError file_error(std::string_view step, const std::filesystem::path& path, std::error_code code);
 

@@ -24,12 +24,6 @@ using vantorel_storage::unicode::trim;
 
 bool is_blank(std::string_view text) { return trim(text).empty(); }
 
-std::string_view trim_slashes(std::string_view text) {
-  while (!text.empty() && text.front() == '/') text.remove_prefix(1);
-  while (!text.empty() && text.back() == '/') text.remove_suffix(1);
-  return text;
-}
-
 // The folder a new note goes into, found through the path guard: the real folder on
 // disk and its vault-relative form. The vault root itself for a note at the top.
 struct TargetFolder {
@@ -113,7 +107,7 @@ IpcResult<CreatedNote> note_create(AppState& state, std::string title, std::opti
 IpcResult<CreatedNote> note_import(AppState& state, std::string filename, std::string content,
                                    std::optional<std::string> folder) {
   const std::string requested =
-      folder && !is_blank(*folder) ? fmt::format("{}/{}", trim_slashes(trim(*folder)), filename) : filename;
+      folder && !is_blank(*folder) ? fmt::format("{}/{}", trimmed_folder(*folder), filename) : filename;
   return create_note_with_body(state, requested, content);
 }
 

@@ -5,6 +5,7 @@
 
 #include "vantorel_core/note_files.hpp"
 #include "vantorel_lib/command_helpers.hpp"
+#include "vantorel_storage/unicode.hpp"
 
 namespace vantorel_lib::commands {
 
@@ -16,6 +17,13 @@ IpcResult<vantorel_core::note_location::Location> guarded_location(const std::fi
         "InvalidArg", vantorel_core::note_location::refusal_text(location.error(), rel), false));
   }
   return std::move(*location);
+}
+
+std::string_view trimmed_folder(std::string_view folder) {
+  folder = vantorel_storage::unicode::trim(folder);
+  while (!folder.empty() && folder.front() == '/') folder.remove_prefix(1);
+  while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+  return folder;
 }
 
 IpcError file_error(std::string_view step, const std::filesystem::path& path, std::error_code code) {

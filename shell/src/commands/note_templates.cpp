@@ -42,9 +42,7 @@ std::string template_text(const fs::path& file) {
 }
 
 std::string_view folder_argument(std::string_view folder) {
-  folder = unicode::trim(folder);
-  while (!folder.empty() && folder.front() == '/') folder.remove_prefix(1);
-  while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+  folder = trimmed_folder(folder);
   return folder.empty() ? kDefaultTemplateFolder : folder;
 }
 
