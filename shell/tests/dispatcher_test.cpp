@@ -93,13 +93,14 @@ TEST_F(DispatcherTest, ArgumentsAreRejectedNamingCommandAndKey) {
 }
 
 TEST_F(DispatcherTest, OptionalArgumentsMayBeNullOrAbsentAndUnknownKeysAreIgnored) {
-  const std::string not_implemented = R"({"kind":"Internal","message":"not implemented: note_create","retriable":false})";
+  // The body runs once the arguments decoded; with no vault open it answers NoVault.
+  const std::string no_vault = R"({"kind":"NoVault","message":"no vault is currently open","retriable":false})";
   for (const std::string args : {R"({"title":"x"})", R"({"title":"x","relativePath":null})",
                                  R"({"title":"x","relativePath":"a.md","extra":[1,2]})"}) {
     const auto result = harness.invoke("note_create", args);
     ASSERT_TRUE(result.answered) << args;
     EXPECT_FALSE(result.answer.ok);
-    EXPECT_EQ(result.answer.json, not_implemented) << args;
+    EXPECT_EQ(result.answer.json, no_vault) << args;
   }
   // Keys travel in camelCase only.
   const auto snake = harness.invoke("note_history_get", R"({"entry_id":3})");
@@ -111,47 +112,6 @@ TEST_F(DispatcherTest, ManagedStateMissingIsRejectedBeforeTheBody) {
   ASSERT_TRUE(result.answered);
   EXPECT_FALSE(result.answer.ok);
   EXPECT_NE(result.value().get<std::string>().find("EmbedEngine"), std::string::npos);
-}
-
-// Commands whose bodies are still to be written. Each later change removes its own.
-const std::vector<std::string> kUnbuilt = {
-    "note_read", "note_write", "note_history_list", "note_history_get",
-    "note_create", "note_import", "templates_list"};
-
-nlohmann::json sample(const TypeDesc& type, const RecordCollection& records) {
-  switch (type.kind) {
-    case TypeDesc::Kind::String: return "x";
-    case TypeDesc::Kind::Bool: return true;
-    case TypeDesc::Kind::Float32:
-    case TypeDesc::Kind::Float64: return 0.5;
-    case TypeDesc::Kind::Optional: return nullptr;
-    case TypeDesc::Kind::List: return nlohmann::json::array();
-    case TypeDesc::Kind::Reference:
-      for (const auto& [key, decl] : records) {
-        if (decl.name == type.name && decl.shape.kind == TypeDesc::Kind::Enum) return decl.shape.variants.front();
-      }
-      return nullptr;
-    default: return 1;
-  }
-}
-
-TEST_F(DispatcherTest, UnbuiltCommandsDecodeThenAnswerNotImplemented) {
-  vantorel_lib::embed_engine::EmbedEngine engine_without_model(std::nullopt);
-  auto* engine = &engine_without_model;
-  RecordCollection records;
-  const auto decls = export_commands(records);
-  for (const auto& name : kUnbuilt) {
-    const auto decl = std::find_if(decls.begin(), decls.end(), [&](const auto& d) { return d.name == name; });
-    ASSERT_NE(decl, decls.end()) << name;
-    nlohmann::json args = nlohmann::json::object();
-    for (const auto& arg : decl->args) args[camel_case(arg.name)] = sample(arg.type, records);
-    std::promise<vantorel_lib::InvokeAnswer> answered;
-    auto future = answered.get_future();
-    ASSERT_TRUE(vantorel_lib::invoke_handler(harness.services(engine), name, args.dump(),
-                                             [&](vantorel_lib::InvokeAnswer a) { answered.set_value(std::move(a)); }));
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready) << name;
-    EXPECT_EQ(future.get().json, R"({"kind":"Internal","message":"not implemented: )" + name + R"(","retriable":false})");
-  }
 }
 
 TEST_F(DispatcherTest, DefaultNewVaultPathSkipsTakenNames) {

@@ -126,7 +126,7 @@ TEST_F(FolderCommandsTest, DeleteRemovesAnEmptyTreeAndNeverFollowsSymbolicLinks)
   // nothing touched.
   fs::create_directory_symlink(outside, vault_ / "Alias");
   EXPECT_EQ(failure("folder_delete", {{"relativePath", "Alias"}}),
-            ipc_error("InvalidArg", "path leads outside the vault: Alias"));
+            ipc_error("InvalidArg", "path leads outside the vault"));
   write_note("Inner/z.md", "z\n");
   fs::create_directory_symlink(vault_ / "Inner", vault_ / "InnerAlias");
   EXPECT_EQ(failure("folder_delete", {{"relativePath", "InnerAlias"}}),

@@ -72,17 +72,19 @@ Result<std::vector<UnresolvedLink>> read_links(db::Statement& stmt, std::optiona
   return links;
 }
 
-// Resolves each link with the full lookup order and stores the targets found.
-Result<void> resolve_each(db::Connection& conn, const std::vector<UnresolvedLink>& links) {
-  for (const auto& link : links) {
-    auto target = resolve_one_target(conn, link.target_text);
-    if (!target) return fail(std::move(target).error());
-    if (*target) {
-      if (auto done = set_target(conn, **target, link); !done) return done;
-    }
+// Whether a link's text names a note by `name`: the name itself, or the name followed by
+// a "#" heading or "^" block suffix; ASCII letters compare without regard to case, as
+// SQLite's NOCASE and LIKE do.
+bool names_note(std::string_view text, std::string_view name) {
+  if (text.size() < name.size()) return false;
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (fold(text[i]) != fold(name[i])) return false;
   }
-  return {};
+  return text.size() == name.size() || text[name.size()] == '#' || text[name.size()] == '^';
 }
+
+Result<void> resolve_listed(db::Connection& conn, const std::vector<UnresolvedLink>& links);
 
 }  // namespace
 
@@ -163,19 +165,15 @@ Result<std::optional<std::string>> resolve_one_target(const db::Pool& pool, std:
   return db::with_connection(pool, [&](db::Connection& conn) { return resolve_one_target(conn, target_text); });
 }
 
-Result<void> resolve_link_targets(db::Connection& conn) {
-  // The unresolved links come first: only the names they use can ever be looked up, so
-  // the tables below keep just the rows whose key is one of them. Each table's rule
-  // (first row wins, later row wins, shortest path wins) works per key, so leaving the
-  // other keys out changes no answer.
-  std::vector<UnresolvedLink> links;
-  {
-    auto stmt = conn.prepare("SELECT source_id, target_text, link_type FROM links WHERE target_id IS NULL");
-    if (!stmt) return fail(std::move(stmt).error());
-    auto read = read_links(*stmt, std::nullopt);
-    if (!read) return fail(std::move(read).error());
-    links = std::move(*read);
-  }
+namespace {
+
+// Resolves the listed links by the full lookup order and stores the targets found, with
+// one pass over the live notes and one over the aliases however many links there are.
+// The links' names come first: only those can ever be looked up, so the tables below
+// keep just the rows whose key is one of them. Each table's rule (first row wins, later
+// row wins, shortest path wins) works per key, so leaving the other keys out changes no
+// answer.
+Result<void> resolve_listed(db::Connection& conn, const std::vector<UnresolvedLink>& links) {
   if (links.empty()) return {};
 
   // Views into `links`, which no longer changes.
@@ -284,6 +282,20 @@ Result<void> resolve_link_targets(db::Connection& conn) {
   return tx->commit();
 }
 
+}  // namespace
+
+Result<void> resolve_link_targets(db::Connection& conn) {
+  std::vector<UnresolvedLink> links;
+  {
+    auto stmt = conn.prepare("SELECT source_id, target_text, link_type FROM links WHERE target_id IS NULL");
+    if (!stmt) return fail(std::move(stmt).error());
+    auto read = read_links(*stmt, std::nullopt);
+    if (!read) return fail(std::move(read).error());
+    links = std::move(*read);
+  }
+  return resolve_listed(conn, links);
+}
+
 Result<void> resolve_link_targets(const db::Pool& pool) {
   return db::with_connection(pool, [&](db::Connection& conn) { return resolve_link_targets(conn); });
 }
@@ -300,7 +312,7 @@ Result<void> resolve_link_targets_for_note(db::Connection& conn, std::string_vie
       if (!read) return fail(std::move(read).error());
       own = std::move(*read);
     }
-    if (auto done = resolve_each(conn, own); !done) return done;
+    if (auto done = resolve_listed(conn, own); !done) return done;
   }
 
   // 2. Every name by which other notes may name this one.
@@ -327,22 +339,23 @@ Result<void> resolve_link_targets_for_note(db::Connection& conn, std::string_vie
   names.erase(std::unique(names.begin(), names.end()), names.end());
 
   // 3-4. Unresolved links anywhere that may name it, each resolved by the full order.
-  for (const auto& name : names) {
-    std::vector<UnresolvedLink> candidates;
-    {
-      auto stmt = conn.prepare(
-          "SELECT source_id, target_text, link_type FROM links WHERE target_id IS NULL AND (target_text = ? COLLATE "
-          "NOCASE OR target_text LIKE ? || '#%' ESCAPE '\\' OR target_text LIKE ? || '^%' ESCAPE '\\')");
-      if (!stmt) return fail(std::move(stmt).error());
-      const std::string escaped = escape_like(name);
-      stmt->bind_all(name, escaped, escaped);
-      auto read = read_links(*stmt, std::nullopt);
-      if (!read) return fail(std::move(read).error());
-      candidates = std::move(*read);
+  // One pass over the unresolved links serves every name.
+  std::vector<UnresolvedLink> candidates;
+  {
+    auto stmt = conn.prepare("SELECT source_id, target_text, link_type FROM links WHERE target_id IS NULL");
+    if (!stmt) return fail(std::move(stmt).error());
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return fail(std::move(row).error());
+      if (!*row) break;
+      const std::string_view text = stmt->text_view(1);
+      const auto named = [&](const std::string& name) { return names_note(text, name); };
+      if (std::any_of(names.begin(), names.end(), named)) {
+        candidates.push_back(UnresolvedLink{stmt->text(0), std::string(text), stmt->text(2)});
+      }
     }
-    if (auto done = resolve_each(conn, candidates); !done) return done;
   }
-  return {};
+  return resolve_listed(conn, candidates);
 }
 
 Result<void> resolve_link_targets_for_note(const db::Pool& pool, std::string_view note_id, std::string_view rel_path) {

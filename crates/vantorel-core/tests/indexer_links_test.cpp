@@ -123,6 +123,8 @@ TEST_F(IndexerLinksTest, AroundOneNote) {
   link("S", "Renamed");
   link("S", "renamed#part");
   link("S", "nick^b");
+  link("S", "RENAMED");
+  link("S", "Renamed-x");
   link("O", "Elsewhere");
   link("O", "nickname");
   note("N", "dir/Renamed.md", "Renamed");
@@ -134,7 +136,9 @@ TEST_F(IndexerLinksTest, AroundOneNote) {
             (Rows{{"N", "s", "S"},
                   {"O", "Elsewhere", "-"},
                   {"O", "nickname", "-"},
+                  {"S", "RENAMED", "N"},
                   {"S", "Renamed", "N"},
+                  {"S", "Renamed-x", "-"},
                   {"S", "nick^b", "N"},
                   {"S", "renamed#part", "N"}}));  // LIKE ignores ASCII case on both steps
 }

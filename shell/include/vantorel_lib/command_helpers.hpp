@@ -39,6 +39,9 @@ std::map<std::string, std::string> session_image_basenames(const state::AppState
 // At most 200 characters (Unicode scalar values), else "InvalidArg".
 IpcResult<void> validate_path_length(std::string_view path);
 
+// "Conflict" when every numbered variant of a name is taken.
+IpcError no_free_name_error(std::string_view rel_path);
+
 // `rel_path` when nothing exists there, else the first free "<stem> <n><ext>" for n
 // from 2 to 999, the stem and extension split in the last path segment. A dangling
 // link counts as taken. "Conflict" when every candidate is taken. The check is not

@@ -100,7 +100,4 @@ IpcResult<void> mcp_http_set_autostart(AppState& state, bool enabled);
 IpcResult<float> semantic_threshold(AppState& state);
 IpcResult<float> set_semantic_threshold(AppState& state, float value);
 
-// The answer of a command whose body is not written yet.
-IpcError not_implemented(std::string_view command);
-
 }  // namespace vantorel_lib::commands

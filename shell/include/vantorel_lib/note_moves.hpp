@@ -56,9 +56,6 @@ IpcResult<bool> live_row_at(const vantorel_core::db::Pool& pool, std::string_vie
 IpcResult<vantorel_core::NoteWriteGuard> hold_note_guards(const vantorel_core::db::Pool& pool,
                                                           std::span<const std::string> row_paths);
 
-// The open vault's image-name map in the form the indexer takes.
-vantorel_core::indexer::ImageNameMap image_names_for_reindex(const state::AppState& state);
-
 // Moves a note's file (when there is one) into ".trash" as "<id>.md", replacing a file
 // of that name, records the note's path as written and retires its rows. The caller
 // found the note; whether the row is live is not checked here.

@@ -51,8 +51,4 @@ bool vault_auto_open_pending(AppState& state) {
   return fs::exists(workspace->manifest_path(), ec);
 }
 
-IpcError not_implemented(std::string_view command) {
-  return ipc_error::make_error("Internal", "not implemented: " + std::string(command), false);
-}
-
 }  // namespace vantorel_lib::commands

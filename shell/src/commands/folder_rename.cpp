@@ -8,6 +8,7 @@
 #include "vantorel_core/sqlite.hpp"
 #include "vantorel_lib/command_helpers.hpp"
 #include "vantorel_lib/commands.hpp"
+#include "vantorel_lib/note_file_steps.hpp"
 #include "vantorel_lib/note_moves.hpp"
 
 namespace vantorel_lib::commands {
@@ -61,7 +62,7 @@ IpcResult<void> folder_rename(AppState& state, std::string old_path, std::string
   fs::rename(source->on_disk, target->on_disk, ec);
   if (ec) return ipc_fail(file_step_error("rename: " + os_error_text(ec)));
 
-  const auto images = image_names_for_reindex(state);
+  const auto images = image_map_for_reindex(state);
   for (std::size_t i = 0; i < notes->size(); ++i) {
     auto moved = db::with_connection(pool, [&](db::Connection& conn) {
       return conn.execute("UPDATE notes SET path = ? WHERE id = ?", new_paths[i], (*notes)[i].id);

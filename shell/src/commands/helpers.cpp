@@ -5,6 +5,7 @@
 #include <shared_mutex>
 #include <system_error>
 
+#include "vantorel_core/free_name.hpp"
 #include "vantorel_core/path_text.hpp"
 #include "vantorel_lib/vault_session.hpp"
 
@@ -69,27 +70,25 @@ IpcResult<void> validate_path_length(std::string_view path) {
       false));
 }
 
+IpcError no_free_name_error(std::string_view rel_path) {
+  return ipc_error::make_error(
+      "Conflict", "no free name for " + std::string(rel_path) + ": every numbered variant up to 999 exists", false);
+}
+
 IpcResult<std::string> ensure_unique_path(const fs::path& root, std::string_view rel_path) {
   return ensure_unique_path(root, rel_path, [](std::string_view) { return false; });
 }
 
 IpcResult<std::string> ensure_unique_path(const fs::path& root, std::string_view rel_path,
                                           const std::function<bool(std::string_view)>& also_taken) {
+  namespace free_name = vantorel_core::free_name;
   const auto is_free = [&](const std::string& candidate) { return !taken(root / candidate) && !also_taken(candidate); };
   if (is_free(std::string(rel_path))) return std::string(rel_path);
-  // The counter goes before the extension of the last segment only: a dot in a folder
-  // name is not an extension.
-  const std::size_t segment = rel_path.rfind('/');
-  const std::size_t dot = rel_path.rfind('.');
-  const bool has_extension = dot != std::string_view::npos && (segment == std::string_view::npos || dot > segment);
-  const std::string_view stem = has_extension ? rel_path.substr(0, dot) : rel_path;
-  const std::string_view extension = has_extension ? rel_path.substr(dot) : std::string_view();
-  for (int n = 2; n <= 999; ++n) {
-    std::string candidate = std::string(stem) + " " + std::to_string(n) + std::string(extension);
+  for (int n = free_name::kFirstNumber; n <= free_name::kLastNumber; ++n) {
+    std::string candidate = free_name::numbered(rel_path, n);
     if (is_free(candidate)) return candidate;
   }
-  return ipc_fail(ipc_error::make_error(
-      "Conflict", "no free name for " + std::string(rel_path) + ": every numbered variant up to 999 exists", false));
+  return ipc_fail(no_free_name_error(rel_path));
 }
 
 }  // namespace vantorel_lib::commands

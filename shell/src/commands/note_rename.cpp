@@ -8,6 +8,7 @@
 #include "vantorel_core/sqlite.hpp"
 #include "vantorel_lib/command_helpers.hpp"
 #include "vantorel_lib/commands.hpp"
+#include "vantorel_lib/note_file_steps.hpp"
 #include "vantorel_lib/note_moves.hpp"
 
 namespace vantorel_lib::commands {
@@ -78,7 +79,7 @@ IpcResult<std::string> note_rename(AppState& state, std::string id, std::string 
                         db::now_ms(), id);
   });
   if (!moved) return ipc_fail(IpcError::from_database_error(moved.error()));
-  if (auto indexed = vantorel_core::indexer::reindex_note(pool, root, new_path, image_names_for_reindex(state));
+  if (auto indexed = vantorel_core::indexer::reindex_note(pool, root, new_path, image_map_for_reindex(state));
       !indexed) {
     return ipc_fail(IpcError::from(indexed.error()));
   }

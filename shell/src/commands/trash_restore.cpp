@@ -9,6 +9,7 @@
 #include "vantorel_core/sqlite.hpp"
 #include "vantorel_lib/command_helpers.hpp"
 #include "vantorel_lib/commands.hpp"
+#include "vantorel_lib/note_file_steps.hpp"
 #include "vantorel_lib/note_moves.hpp"
 
 namespace vantorel_lib::commands {
@@ -120,7 +121,7 @@ IpcResult<void> note_restore(AppState& state, std::string id) {
     return conn.execute("UPDATE notes SET deleted_at = NULL, path = ? WHERE id = ?", target, id);
   });
   if (!revived) return ipc_fail(IpcError::from_database_error(revived.error()));
-  if (auto indexed = indexer::reindex_note(pool, handles->root, target, image_names_for_reindex(state)); !indexed) {
+  if (auto indexed = indexer::reindex_note(pool, handles->root, target, image_map_for_reindex(state)); !indexed) {
     return ipc_fail(IpcError::from(indexed.error()));
   }
   if (auto rebuilt = rebuild_relations(pool, handles->root, id, placed->target); !rebuilt) {

@@ -1,6 +1,8 @@
 // The page's IPC bridge: grant check texts, plug-in commands, events.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { requireTools } from "../../../testing/ui/harness.mjs";
 import { withDesktop } from "./support.mjs";
 
@@ -14,11 +16,27 @@ test("grant check, plug-in commands and event listeners", async (t) => {
     // The dispatcher answers only declared names, byte for byte.
     assert.deepEqual(await session.invoke("Ping"), { ok: false, error: "Command Ping not found" });
     assert.deepEqual(await session.invoke("vault_auto_open_pending"), { ok: true, value: false });
-    // A command whose body is still missing answers the three-key error record.
+    // A failing command answers the three-key error record.
     assert.deepEqual(await session.invoke("note_read", { id: "x" }), {
       ok: false,
-      error: { kind: "Internal", message: "not implemented: note_read", retriable: false },
+      error: { kind: "NoVault", message: "no vault is currently open", retriable: false },
     });
+    // A note of an open vault crosses the bridge byte for byte, "\r\n" included; the index
+    // keeps a note without front matter as the JSON text "null".
+    const vault = join(desktop.home.root, "bridge vault");
+    mkdirSync(vault);
+    writeFileSync(join(vault, "Existing.md"), "# Existing\n");
+    assert.equal((await session.invoke("vault_pick_existing", { path: vault })).ok, true);
+    const created = await session.invoke("note_import", { filename: "Span.md", content: "# Span\r\n", folder: null });
+    assert.equal(created.value.path, "Span.md", JSON.stringify(created));
+    const edited = await session.invoke("note_write", { id: created.value.id, body: "# Span\n\nacross ✓\n" });
+    assert.equal(edited.value.title, "Span", JSON.stringify(edited));
+    assert.deepEqual(await session.invoke("note_read", { id: created.value.id }), {
+      ok: true,
+      value: { id: created.value.id, path: "Span.md", body: "# Span\r\n\r\nacross ✓\r\n", title: "Span",
+               frontmatter_json: "null", starred: false },
+    });
+    assert.equal(readFileSync(join(vault, "Span.md"), "utf8"), "# Span\r\n\r\nacross ✓\r\n");
     assert.deepEqual(await session.invoke("plugin:app|version"), { ok: true, value: process.env.VANTOREL_VERSION });
     const refused = [
       ["plugin:window|set_title", "Command plugin:window|set_title not allowed by ACL"],

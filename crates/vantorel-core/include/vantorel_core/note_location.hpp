@@ -32,6 +32,9 @@ struct Failure {
   std::error_code code;  // for Unresolvable
 };
 
+// Why a path was refused, as a sentence for the user; `path` as the caller got it.
+std::string refusal_text(const Failure& failure, std::string_view path);
+
 // Every '/'-separated piece of a path, empty ones included.
 std::vector<std::string_view> split_path(std::string_view text);
 

@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "vantorel_core/history.hpp"
+#include "vantorel_core/notes_lookup.hpp"
 #include "vantorel_core/sqlite.hpp"
 #include "vantorel_storage/path.hpp"
 #include "vantorel_storage/unicode.hpp"
@@ -27,42 +28,13 @@ std::string_view trimmed_relative(std::string_view path_arg) {
 }
 
 McpError refusal_error(const vantorel_core::note_location::Failure& failure, std::string_view path_arg) {
-  using vantorel_core::note_location::Refusal;
-  switch (failure.refusal) {
-    case Refusal::Empty:
-      return McpError::invalid_params("path must not be empty");
-    case Refusal::Nul:
-      return McpError::invalid_params("path must not contain NUL characters");
-    case Refusal::Control:
-      return McpError::invalid_params("path must not contain control characters");
-    case Refusal::DotDot:
-      return McpError::invalid_params("path must be a relative path without '..'");
-    case Refusal::Hidden:
-      return McpError::invalid_params("path must not name a hidden file or folder (a component starting with '.')");
-    case Refusal::Ambiguous:
-      return McpError::invalid_params(
-          fmt::format("ambiguous path: {} — several files have this name in different Unicode spellings", path_arg));
-    case Refusal::Unresolvable:
-      return McpError::invalid_params("path cannot be resolved: " + files::os_error_text(failure.code));
-    case Refusal::Outside:
-      break;
-  }
-  return McpError::invalid_params("path leads outside the vault");
+  return McpError::invalid_params(vantorel_core::note_location::refusal_text(failure, path_arg));
 }
 
 }  // namespace
 
 McpResult<std::optional<std::string>> live_note_id(const db::Pool& pool, const std::string& rel) {
-  using Found = vantorel_core::Result<std::optional<std::string>>;
-  auto found = db::with_connection(pool, [&](db::Connection& conn) -> Found {
-    auto statement = conn.prepare("SELECT id FROM notes WHERE path = ? AND deleted_at IS NULL");
-    if (!statement) return vantorel_core::fail(std::move(statement).error());
-    statement->bind(1, rel);
-    auto row = statement->step();
-    if (!row) return vantorel_core::fail(std::move(row).error());
-    if (!*row) return std::optional<std::string>();
-    return std::optional<std::string>(statement->text(0));
-  });
+  auto found = vantorel_core::notes::live_id_at_path(pool, rel);
   if (!found) return mcp_fail(McpError::internal_error("db: " + db_error_text(found.error())));
   return std::move(*found);
 }

@@ -1,0 +1,148 @@
+// note_read and note_write: the editor loads a note's text and saves it back, keeping the
+// file's line endings and the replaced text as a version.
+#include <array>
+#include <chrono>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "vantorel_core/history.hpp"
+#include "vantorel_core/note_files.hpp"
+#include "vantorel_core/note_write_guard.hpp"
+#include "vantorel_core/notes.hpp"
+#include "vantorel_core/notes_lookup.hpp"
+#include "vantorel_core/reindex.hpp"
+#include "vantorel_lib/command_helpers.hpp"
+#include "vantorel_lib/commands.hpp"
+#include "vantorel_lib/logging.hpp"
+#include "vantorel_lib/note_file_steps.hpp"
+#include "vantorel_lib/note_rows.hpp"
+#include "vantorel_storage/path.hpp"
+#include "vantorel_storage/unicode.hpp"
+
+namespace vantorel_lib::commands {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace files = vantorel_core::note_files;
+namespace notes = vantorel_core::notes;
+
+IpcResult<notes::NotePath> live_note(const vantorel_core::db::Pool& pool, std::string_view id) {
+  auto found = notes::path_of(pool, id);
+  if (!found) return ipc_fail(IpcError::from(found.error()));
+  if (!*found) return ipc_fail(ipc_error::make_error("NotFound", fmt::format("note {} not found", id), false));
+  return std::move(**found);
+}
+
+// The file name without every trailing ".md" ("a/b.md.md" gives "b"); other extensions stay.
+std::string title_from_path(std::string_view path) {
+  std::string_view name = path.substr(path.rfind('/') + 1);
+  while (name.ends_with(".md")) name.remove_suffix(3);
+  return std::string(name);
+}
+
+// The file's text as versions keep it; none when it is missing or not UTF-8 text.
+std::optional<std::string> previous_text(const fs::path& path) {
+  auto bytes = files::read_bytes(path);
+  if (!bytes || !vantorel_storage::unicode::is_valid_utf8(*bytes)) return std::nullopt;
+  files::normalize_body_in_place(*bytes);
+  return std::move(*bytes);
+}
+
+std::int64_t now_secs() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Stored before the file changes: a failed write or re-index never loses the text.
+void keep_version(const vantorel_core::db::Pool& pool, const std::string& id, std::string_view previous) {
+  auto kept = vantorel_core::history::record_snapshot(pool, id, previous, now_secs());
+  if (!kept) {
+    logging::logger("vantorel_lib::commands")
+        ->warn("note_history snapshot failed for {}: {}", id, kept.error().message());
+  }
+}
+
+}  // namespace
+
+std::string preserve_line_endings(const fs::path& path, std::string text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return text;
+  std::array<char, kLineEndingProbeBytes> head{};
+  in.read(head.data(), head.size());
+  const std::string_view probe(head.data(), static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  if (probe.find("\r\n") == std::string_view::npos) return text;
+  std::string crlf;
+  crlf.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  for (const char c : text) {
+    if (c == '\n') crlf.push_back('\r');
+    crlf.push_back(c);
+  }
+  return crlf;
+}
+
+IpcResult<NoteContent> note_read(AppState& state, std::string id) {
+  auto handles = session_handles(state);
+  if (!handles) return ipc_fail(std::move(handles).error());
+  auto note = live_note(handles->pool, id);
+  if (!note) return ipc_fail(std::move(note).error());
+
+  const fs::path absolute = handles->root / note->path;
+  auto bytes = files::read_bytes(absolute);
+  if (!bytes) return ipc_fail(file_error("read", absolute, bytes.error()));
+  if (!vantorel_storage::unicode::is_valid_utf8(*bytes)) {
+    return ipc_fail(ipc_error::make_error(
+        "Io", fmt::format("read {}: stream did not contain valid UTF-8", absolute.string()), true));
+  }
+  std::string body(vantorel_storage::path::strip_utf8_bom(*bytes));
+
+  auto meta = notes::meta_of(handles->pool, id);
+  if (!meta) return ipc_fail(IpcError::from_database_error(meta.error()));
+  NoteContent content{id, note->path, std::move(body), {}, std::nullopt, false};
+  if (*meta) {
+    content.frontmatter_json = (*meta)->frontmatter_json;
+    content.starred = (*meta)->starred;
+    if ((*meta)->title) content.title = *(*meta)->title;
+  }
+  if (!*meta || !(*meta)->title) content.title = title_from_path(note->path);
+  return content;
+}
+
+IpcResult<NoteSummary> note_write(AppState& state, std::string id, std::string body) {
+  auto handles = session_handles(state);
+  if (!handles) return ipc_fail(std::move(handles).error());
+  const auto& pool = handles->pool;
+  auto note = live_note(pool, id);
+  if (!note) return ipc_fail(std::move(note).error());
+  auto location = guarded_location(handles->root, note->path);
+  if (!location) return ipc_fail(std::move(location).error());
+  // Held through the re-index, as the MCP tools hold it: edits of one note apply in turn.
+  auto guard = vantorel_core::NoteWriteGuard::acquire(pool.workspace_dir(), location->real_rel);
+  if (!guard) return ipc_fail(IpcError::from(guard.error()));
+
+  const fs::path& target = location->real;
+  if (auto previous = previous_text(target)) keep_version(pool, note->id, *previous);
+
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);
+  if (ec) return ipc_fail(file_error("mkdir", location->joined.parent_path(), ec));
+  // LF first, so that a body sent with "\r\n" into a "\r\n" file never gains "\r\r\n".
+  files::normalize_body_in_place(body);
+  const std::string bytes = preserve_line_endings(target, std::move(body));
+  if (auto error = files::replace_file(target, bytes)) return ipc_fail(file_error("write", location->joined, error));
+  mark_path_written(state, note->path);
+
+  auto reindexed =
+      vantorel_core::indexer::reindex_note(pool, handles->root, note->path, image_map_for_reindex(state));
+  if (!reindexed) return ipc_fail(IpcError::from(reindexed.error()));
+
+  const std::array<std::string, 1> ids{note->id};
+  auto rows = notes::rows_by_ids(pool, ids);
+  if (!rows) return ipc_fail(IpcError::from(rows.error()));
+  if (rows->empty()) {
+    return ipc_fail(ipc_error::make_error("NotFound", fmt::format("note {} disappeared after write", id), false));
+  }
+  return note_summary_of(rows->front());
+}
+
+}  // namespace vantorel_lib::commands
