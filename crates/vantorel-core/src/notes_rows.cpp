@@ -120,6 +120,29 @@ Result<std::vector<NoteRow>> list(const db::Pool& pool, SortOrder order, std::in
   });
 }
 
+Result<std::vector<NoteRow>> list_tagged(const db::Pool& pool, SortOrder order, std::span<const std::string> tags) {
+  // Driven by the tagged ids (the unary "+" keeps the planner off the live-note index,
+  // which would walk every live note).
+  std::string sql = "SELECT n.id, n.path, n.title, n.excerpt, n.created_at, n.updated_at, n.word_count, n.cover_url, "
+                    "n.starred FROM notes n WHERE +n.deleted_at IS NULL";
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    sql += " AND n.id IN (SELECT note_id FROM tags WHERE tag = ? COLLATE NOCASE)";
+  }
+  sql += " ORDER BY " + std::string(order_clause(order));
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<NoteRow>> {
+    std::vector<NoteRow> rows;
+    auto done = qs::query_rows(
+        conn, sql,
+        [&](db::Statement& stmt) {
+          int index = 1;
+          for (const auto& tag : tags) stmt.bind(index++, std::string_view(tag));
+        },
+        [&](const db::Statement& stmt) { rows.push_back(read_row(stmt, true)); });
+    if (!done) return fail(std::move(done).error());
+    return hydrate_on(conn, std::move(rows));
+  });
+}
+
 Result<std::vector<NoteRow>> rows_by_ids(const db::Pool& pool, std::span<const std::string> note_ids) {
   if (note_ids.empty()) return std::vector<NoteRow>{};
   const auto ids = qs::unique_in_order(note_ids);

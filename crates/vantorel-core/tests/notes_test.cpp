@@ -102,6 +102,50 @@ TEST_F(NotesTest, RowsByIdsSkipsTrashedUnknownAndRepeatedIds) {
   EXPECT_FALSE(trashed->has_value());
 }
 
+// Tags compare with ASCII letters in either case and every other byte exact; each
+// tag asked for must be carried; rows come complete, in the order asked for.
+TEST_F(NotesTest, ListTaggedKeepsLiveNotesCarryingEveryTag) {
+  add_note({.id = "A", .path = "a.md", .title = "Zeta", .updated_at = 30});
+  add_note({.id = "B", .path = "b.md", .title = "alpha", .updated_at = 20});
+  add_note({.id = "C", .path = "c.md", .title = "Mid", .updated_at = 10});
+  add_note({.id = "T", .path = "t.md", .updated_at = 99, .deleted_at = 50});
+  add_tag("A", "Work");
+  add_tag("A", "plan");
+  add_tag("B", "work");
+  add_tag("B", "Übung");
+  add_tag("C", "workshop");
+  add_tag("T", "work");
+  add_link("C", "B", "alpha");
+
+  struct Case {
+    std::vector<std::string> tags;
+    SortOrder order;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{"WORK"}, SortOrder::UpdatedDesc, {"a.md", "b.md"}},
+      {{"work"}, SortOrder::TitleAsc, {"b.md", "a.md"}},
+      {{"work", "PLAN"}, SortOrder::UpdatedDesc, {"a.md"}},
+      {{"übung"}, SortOrder::UpdatedDesc, {}},  // only ASCII letters fold
+      {{"Übung"}, SortOrder::UpdatedDesc, {"b.md"}},
+      {{"wor"}, SortOrder::UpdatedDesc, {}},
+      {{"work", "missing"}, SortOrder::UpdatedDesc, {}},
+      {{}, SortOrder::UpdatedDesc, {"a.md", "b.md", "c.md"}},
+  };
+  for (const auto& c : cases) {
+    auto rows = notes::list_tagged(pool(), c.order, c.tags);
+    ASSERT_TRUE(rows) << rows.error().message();
+    EXPECT_EQ(paths(*rows), c.expected) << ::testing::PrintToString(c.tags);
+  }
+
+  auto both = notes::list_tagged(pool(), SortOrder::UpdatedDesc, std::vector<std::string>{"work"});
+  ASSERT_TRUE(both);
+  ASSERT_EQ(both->size(), 2u);
+  EXPECT_EQ((*both)[1].tags, (std::vector<std::string>{"work", "Übung"}));
+  EXPECT_EQ((*both)[1].backlink_count, 1);
+  EXPECT_EQ((*both)[1].title, "alpha");
+}
+
 // More ids than one statement may bind: every note still comes back, complete.
 TEST_F(NotesTest, LargeIdListsAreSentInSeveralStatements) {
   constexpr int kNotes = 2000;
