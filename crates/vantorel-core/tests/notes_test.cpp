@@ -146,7 +146,8 @@ TEST_F(NotesTest, ListTaggedKeepsLiveNotesCarryingEveryTag) {
   EXPECT_EQ((*both)[1].title, "alpha");
 }
 
-// More ids than one statement may bind: every note still comes back, complete.
+// More ids than one statement may bind: every note still comes back, complete, by id
+// as in a list of the whole vault.
 TEST_F(NotesTest, LargeIdListsAreSentInSeveralStatements) {
   constexpr int kNotes = 2000;
   std::vector<std::string> ids;
@@ -159,12 +160,24 @@ TEST_F(NotesTest, LargeIdListsAreSentInSeveralStatements) {
     ids.push_back(id);
   }
 
+  // A trashed note's rows must not reach the live ones.
+  add_note({.id = "X", .path = "x.md", .updated_at = 0, .deleted_at = 1});
+  add_tag("X", "t1");
+  add_link("X", "N1", "N1-X");
+
   auto rows = notes::rows_by_ids(pool(), ids);
   ASSERT_TRUE(rows) << rows.error().message();
   ASSERT_EQ(rows->size(), static_cast<std::size_t>(kNotes));
-  for (const auto& row : *rows) {
-    ASSERT_EQ(row.tags, std::vector<std::string>{"t" + row.id.substr(1)});
-    ASSERT_EQ(row.backlink_count, row.id == "N0" ? kNotes + 1 : 1) << row.id;
+  auto listed = notes::list(pool(), SortOrder::UpdatedDesc, 0, 0);
+  ASSERT_TRUE(listed) << listed.error().message();
+  ASSERT_EQ(listed->size(), static_cast<std::size_t>(kNotes));
+  EXPECT_EQ(listed->front().id, "N" + std::to_string(kNotes - 1));
+  for (const auto* read : {&*rows, &*listed}) {
+    for (const auto& row : *read) {
+      ASSERT_EQ(row.tags, std::vector<std::string>{"t" + row.id.substr(1)});
+      // N1 also counts the trashed note's link: a backlink count is of link rows.
+      ASSERT_EQ(row.backlink_count, row.id == "N0" ? kNotes + 1 : (row.id == "N1" ? 2 : 1)) << row.id;
+    }
   }
 
   auto backlinks = notes::backlinks_of(pool(), "N0");
