@@ -37,6 +37,7 @@ using Clock = std::chrono::steady_clock;
 using vantorel_lib::embed_engine::EmbedEngine;
 
 struct BenchVault {
+  fs::path root;
   vantorel_lib::state::AppState state;
   std::unique_ptr<EmbedEngine> no_model = std::make_unique<EmbedEngine>(std::nullopt);
   std::unique_ptr<EmbedEngine> stand_in;
@@ -44,7 +45,7 @@ struct BenchVault {
   std::vector<std::string> note_ids;
 
   BenchVault() {
-    const fs::path root = synthetic_vault::make_temp_home("vantorel-search-command-bench");
+    root = synthetic_vault::make_temp_home("vantorel-search-command-bench");
     const fs::path vault = fs::canonical(root) / "vault";
     fs::create_directories(vault);
     synthetic_vault::VaultGenerator generator(42, 2);
@@ -69,6 +70,12 @@ struct BenchVault {
     check(stand_in->embed_blocking("warm up", true).has_value(), "stand-in model (run scripts/setup)");
 
     state.session = std::make_shared<vantorel_lib::state::VaultSession>(vault, scanned.workspace_dir, std::move(pool));
+  }
+  // The vault, its index and the model link take half a gigabyte: none is left behind.
+  ~BenchVault() {
+    state.session.reset();
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
   }
 };
 

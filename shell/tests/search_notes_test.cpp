@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "search_fixture.hpp"
@@ -81,6 +83,42 @@ TEST_F(SearchNotesTest, FilterOnlyQueriesListNotesWithExcerptsAndNoScore) {
   EXPECT_EQ(paths(search("sort:title")), (std::vector<std::string>{"new.md", "old.md", "other.md"}));
   EXPECT_EQ(search("sort:title", 0).size(), 1u);
   EXPECT_EQ(search("sort:title", -5).size(), 1u);
+}
+
+// Tag filters match ASCII letters in either case and nothing looser, every tag must
+// hold, and the other filters still apply to the tagged notes, ranked or listed.
+TEST_F(SearchNotesTest, TagFiltersFoldOnlyAsciiCaseAndCombineWithOtherFilters) {
+  write_note("a.md", "---\ntags: [Work, plan]\n---\n# A\n\nreport one\n");
+  write_note("b.md", "---\ntags: [work, Übung]\n---\n# B\n\nreport two\n");
+  write_note("sub/c.md", "---\ntags: [WORK]\n---\n# C\n\nreport three\n");
+  write_note("d.md", "---\ntags: [workshop]\n---\n# D\n\nreport four\n");
+  scan();
+  run("UPDATE notes SET updated_at = 1710028800000 WHERE path = 'a.md'");      // 2024-03-10
+  run("UPDATE notes SET updated_at = 1707523200000 WHERE path = 'b.md'");      // 2024-02-10
+  run("UPDATE notes SET updated_at = 1704844800000 WHERE path = 'sub/c.md'");  // 2024-01-10
+  open_session();
+
+  struct Case {
+    const char* query;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"tag:work", {"a.md", "b.md", "sub/c.md"}},
+      {"tag:WoRk sort:title", {"a.md", "b.md", "sub/c.md"}},
+      {"tag:work tag:PLAN", {"a.md"}},
+      {"tag:übung", {}},
+      {"tag:Übung", {"b.md"}},
+      {"tag:wor", {}},
+      {"tag:work folder:sub", {"sub/c.md"}},
+      {"tag:work updated<2024-03-01", {"b.md", "sub/c.md"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(paths(search(c.query)), c.expected) << c.query;
+    // The same filters around free words rank only those notes.
+    std::vector<std::string> ranked = paths(search(std::string("report ") + c.query));
+    std::sort(ranked.begin(), ranked.end());
+    EXPECT_EQ(ranked, c.expected) << "report " << c.query;
+  }
 }
 
 TEST_F(SearchNotesTest, TitleFallsBackToTheFileNameWithoutMd) {

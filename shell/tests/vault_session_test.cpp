@@ -187,6 +187,30 @@ TEST_F(VaultSessionTest, PickExistingReconcilesInTheBackgroundAndCloseForgetsThe
   EXPECT_EQ(scan.answer.json, R"({"kind":"NoVault","message":"no vault is currently open","retriable":false})");
 }
 
+// The background scan lets the first reads after an opening go first: while a
+// connection stays lent out it does not start (within its longest wait), and once the
+// pool is quiet it runs and reports as usual.
+TEST_F(VaultSessionTest, BackgroundReconcileWaitsForTheFirstReads) {
+  const fs::path root = indexed_vault("quiet", {"a.md"});
+  write_file(root / "added-while-closed.md", "# new\n");
+  const std::size_t before = events_named("vault://changed").size();
+  ok("vault_pick_existing", {{"path", root.string()}});
+  {
+    const auto opened = std::chrono::steady_clock::now();
+    auto lease = pool().acquire();
+    ASSERT_TRUE(lease);
+    // Only a lease taken well within the quiet spell shows the wait.
+    const bool in_time = std::chrono::steady_clock::now() - opened < 50ms;
+    std::this_thread::sleep_for(500ms);
+    if (in_time) {
+      EXPECT_EQ(events_named("vault://changed").size(), before);
+    }
+  }
+  ASSERT_TRUE(wait_until([&] { return events_named("vault://changed").size() > before; }));
+  EXPECT_EQ(events_named("vault://changed").back(), kNoChanges);
+  EXPECT_EQ(live_paths(), (Rows{{"a.md"}, {"added-while-closed.md"}}));
+}
+
 TEST_F(VaultSessionTest, OpeningSurvivesAnUnwritableRecentList) {
   const fs::path root = indexed_vault("recent", {"a.md"});
   const fs::path recent_file = vantorel_core::workspace::platform_root().value() / vantorel_core::recent::kRecentFile;

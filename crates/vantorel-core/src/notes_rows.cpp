@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "query_support.hpp"
 #include "vantorel_core/notes.hpp"
@@ -52,19 +53,54 @@ std::vector<std::string> ids_of(const std::vector<NoteRow>& rows) {
   return qs::unique_in_order(ids);
 }
 
+// Rows keyed by note id, from one statement per slice of ids or, for more ids than one
+// statement binds (a whole vault's list), from one pass over the whole table: far
+// cheaper than many statements, each with its own list of ids to build and look up.
+// `sql_for(n)` is the statement for n ids; n = 0 asks for the whole table.
+template <class SqlFor, class OnRow>
+Result<void> rows_for_ids(db::Connection& conn, std::span<const std::string> ids, SqlFor&& sql_for, OnRow&& on_row) {
+  if (ids.size() <= qs::kIdsPerStatement) {
+    return qs::for_each_id_batch(ids, [&](std::span<const std::string> batch) {
+      return qs::query_rows(conn, sql_for(batch.size()), [&](db::Statement& stmt) { qs::bind_ids(stmt, batch); }, on_row);
+    });
+  }
+  const std::unordered_set<std::string_view> wanted(ids.begin(), ids.end());
+  return qs::query_rows(
+      conn, sql_for(0), [](db::Statement&) {},
+      [&](const db::Statement& stmt) {
+        if (wanted.contains(stmt.text_view(0))) on_row(stmt);
+      });
+}
+
 // Tags per note id, each list ascending.
 Result<std::unordered_map<std::string, std::vector<std::string>>> tags_of(db::Connection& conn,
                                                                           std::span<const std::string> ids) {
   std::unordered_map<std::string, std::vector<std::string>> tags;
-  auto done = qs::for_each_id_batch(ids, [&](std::span<const std::string> batch) {
-    const std::string sql =
-        "SELECT note_id, tag FROM tags WHERE note_id IN (" + qs::placeholders(batch.size()) + ") ORDER BY note_id, tag";
-    return qs::query_rows(
-        conn, sql, [&](db::Statement& stmt) { qs::bind_ids(stmt, batch); },
-        [&](const db::Statement& stmt) { tags[stmt.text(0)].push_back(stmt.text(1)); });
-  });
+  auto done = rows_for_ids(
+      conn, ids,
+      [](std::size_t n) {
+        return std::string("SELECT note_id, tag FROM tags") +
+               (n == 0 ? "" : " WHERE note_id IN (" + qs::placeholders(n) + ")") + " ORDER BY note_id, tag";
+      },
+      [&](const db::Statement& stmt) { tags[stmt.text(0)].push_back(stmt.text(1)); });
   if (!done) return fail(std::move(done).error());
   return tags;
+}
+
+// Resolved links per target note id.
+Result<std::unordered_map<std::string, std::int64_t>> backlink_counts(db::Connection& conn,
+                                                                     std::span<const std::string> ids) {
+  std::unordered_map<std::string, std::int64_t> backlinks;
+  auto done = rows_for_ids(
+      conn, ids,
+      [](std::size_t n) {
+        return std::string("SELECT target_id, COUNT(*) FROM links WHERE ") +
+               (n == 0 ? "" : "target_id IN (" + qs::placeholders(n) + ") AND ") +
+               "target_id IS NOT NULL GROUP BY target_id";
+      },
+      [&](const db::Statement& stmt) { backlinks[stmt.text(0)] = stmt.int64(1); });
+  if (!done) return fail(std::move(done).error());
+  return backlinks;
 }
 
 Result<std::vector<NoteRow>> hydrate_on(db::Connection& conn, std::vector<NoteRow> rows) {
@@ -73,19 +109,12 @@ Result<std::vector<NoteRow>> hydrate_on(db::Connection& conn, std::vector<NoteRo
   auto tags = tags_of(conn, ids);
   if (!tags) return fail(std::move(tags).error());
 
-  std::unordered_map<std::string, std::int64_t> backlinks;
-  auto counted = qs::for_each_id_batch(ids, [&](std::span<const std::string> batch) {
-    const std::string sql = "SELECT target_id, COUNT(*) FROM links WHERE target_id IN (" +
-                            qs::placeholders(batch.size()) + ") AND target_id IS NOT NULL GROUP BY target_id";
-    return qs::query_rows(
-        conn, sql, [&](db::Statement& stmt) { qs::bind_ids(stmt, batch); },
-        [&](const db::Statement& stmt) { backlinks[stmt.text(0)] = stmt.int64(1); });
-  });
-  if (!counted) return fail(std::move(counted).error());
+  auto backlinks = backlink_counts(conn, ids);
+  if (!backlinks) return fail(std::move(backlinks).error());
 
   for (auto& row : rows) {
     if (auto it = tags->find(row.id); it != tags->end()) row.tags = it->second;
-    if (auto it = backlinks.find(row.id); it != backlinks.end()) {
+    if (auto it = backlinks->find(row.id); it != backlinks->end()) {
       row.backlink_count = static_cast<std::int32_t>(it->second);
     }
   }
@@ -110,10 +139,40 @@ Result<std::optional<NotePath>> path_of(const db::Pool& pool, std::string_view n
 
 Result<std::vector<NoteRow>> list(const db::Pool& pool, SortOrder order, std::int64_t limit, std::int64_t offset) {
   return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<NoteRow>> {
-    const std::string sql = std::string(kRowQuery) + " ORDER BY " + std::string(order_clause(order)) + " LIMIT ? OFFSET ?";
+    // Every note: without a LIMIT clause SQLite sorts with its merge sorter, not a
+    // b-tree that a limit could prune (an offset at or below 0 skips nothing).
+    const bool every_note = limit < 1 && offset <= 0;
+    const std::string sql = std::string(kRowQuery) + " ORDER BY " + std::string(order_clause(order)) +
+                            (every_note ? "" : " LIMIT ? OFFSET ?");
     std::vector<NoteRow> rows;
     auto done = qs::query_rows(
-        conn, sql, [&](db::Statement& stmt) { stmt.bind_all(limit >= 1 ? limit : std::int64_t{-1}, offset); },
+        conn, sql,
+        [&](db::Statement& stmt) {
+          if (!every_note) stmt.bind_all(limit >= 1 ? limit : std::int64_t{-1}, offset);
+        },
+        [&](const db::Statement& stmt) { rows.push_back(read_row(stmt, true)); });
+    if (!done) return fail(std::move(done).error());
+    return hydrate_on(conn, std::move(rows));
+  });
+}
+
+Result<std::vector<NoteRow>> list_tagged(const db::Pool& pool, SortOrder order, std::span<const std::string> tags) {
+  // Driven by the tagged ids (the unary "+" keeps the planner off the live-note index,
+  // which would walk every live note).
+  std::string sql = "SELECT n.id, n.path, n.title, n.excerpt, n.created_at, n.updated_at, n.word_count, n.cover_url, "
+                    "n.starred FROM notes n WHERE +n.deleted_at IS NULL";
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    sql += " AND n.id IN (SELECT note_id FROM tags WHERE tag = ? COLLATE NOCASE)";
+  }
+  sql += " ORDER BY " + std::string(order_clause(order));
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<NoteRow>> {
+    std::vector<NoteRow> rows;
+    auto done = qs::query_rows(
+        conn, sql,
+        [&](db::Statement& stmt) {
+          int index = 1;
+          for (const auto& tag : tags) stmt.bind(index++, std::string_view(tag));
+        },
         [&](const db::Statement& stmt) { rows.push_back(read_row(stmt, true)); });
     if (!done) return fail(std::move(done).error());
     return hydrate_on(conn, std::move(rows));

@@ -102,7 +102,52 @@ TEST_F(NotesTest, RowsByIdsSkipsTrashedUnknownAndRepeatedIds) {
   EXPECT_FALSE(trashed->has_value());
 }
 
-// More ids than one statement may bind: every note still comes back, complete.
+// Tags compare with ASCII letters in either case and every other byte exact; each
+// tag asked for must be carried; rows come complete, in the order asked for.
+TEST_F(NotesTest, ListTaggedKeepsLiveNotesCarryingEveryTag) {
+  add_note({.id = "A", .path = "a.md", .title = "Zeta", .updated_at = 30});
+  add_note({.id = "B", .path = "b.md", .title = "alpha", .updated_at = 20});
+  add_note({.id = "C", .path = "c.md", .title = "Mid", .updated_at = 10});
+  add_note({.id = "T", .path = "t.md", .updated_at = 99, .deleted_at = 50});
+  add_tag("A", "Work");
+  add_tag("A", "plan");
+  add_tag("B", "work");
+  add_tag("B", "Übung");
+  add_tag("C", "workshop");
+  add_tag("T", "work");
+  add_link("C", "B", "alpha");
+
+  struct Case {
+    std::vector<std::string> tags;
+    SortOrder order;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{"WORK"}, SortOrder::UpdatedDesc, {"a.md", "b.md"}},
+      {{"work"}, SortOrder::TitleAsc, {"b.md", "a.md"}},
+      {{"work", "PLAN"}, SortOrder::UpdatedDesc, {"a.md"}},
+      {{"übung"}, SortOrder::UpdatedDesc, {}},  // only ASCII letters fold
+      {{"Übung"}, SortOrder::UpdatedDesc, {"b.md"}},
+      {{"wor"}, SortOrder::UpdatedDesc, {}},
+      {{"work", "missing"}, SortOrder::UpdatedDesc, {}},
+      {{}, SortOrder::UpdatedDesc, {"a.md", "b.md", "c.md"}},
+  };
+  for (const auto& c : cases) {
+    auto rows = notes::list_tagged(pool(), c.order, c.tags);
+    ASSERT_TRUE(rows) << rows.error().message();
+    EXPECT_EQ(paths(*rows), c.expected) << ::testing::PrintToString(c.tags);
+  }
+
+  auto both = notes::list_tagged(pool(), SortOrder::UpdatedDesc, std::vector<std::string>{"work"});
+  ASSERT_TRUE(both);
+  ASSERT_EQ(both->size(), 2u);
+  EXPECT_EQ((*both)[1].tags, (std::vector<std::string>{"work", "Übung"}));
+  EXPECT_EQ((*both)[1].backlink_count, 1);
+  EXPECT_EQ((*both)[1].title, "alpha");
+}
+
+// More ids than one statement may bind: every note still comes back, complete, by id
+// as in a list of the whole vault.
 TEST_F(NotesTest, LargeIdListsAreSentInSeveralStatements) {
   constexpr int kNotes = 2000;
   std::vector<std::string> ids;
@@ -115,12 +160,24 @@ TEST_F(NotesTest, LargeIdListsAreSentInSeveralStatements) {
     ids.push_back(id);
   }
 
+  // A trashed note's rows must not reach the live ones.
+  add_note({.id = "X", .path = "x.md", .updated_at = 0, .deleted_at = 1});
+  add_tag("X", "t1");
+  add_link("X", "N1", "N1-X");
+
   auto rows = notes::rows_by_ids(pool(), ids);
   ASSERT_TRUE(rows) << rows.error().message();
   ASSERT_EQ(rows->size(), static_cast<std::size_t>(kNotes));
-  for (const auto& row : *rows) {
-    ASSERT_EQ(row.tags, std::vector<std::string>{"t" + row.id.substr(1)});
-    ASSERT_EQ(row.backlink_count, row.id == "N0" ? kNotes + 1 : 1) << row.id;
+  auto listed = notes::list(pool(), SortOrder::UpdatedDesc, 0, 0);
+  ASSERT_TRUE(listed) << listed.error().message();
+  ASSERT_EQ(listed->size(), static_cast<std::size_t>(kNotes));
+  EXPECT_EQ(listed->front().id, "N" + std::to_string(kNotes - 1));
+  for (const auto* read : {&*rows, &*listed}) {
+    for (const auto& row : *read) {
+      ASSERT_EQ(row.tags, std::vector<std::string>{"t" + row.id.substr(1)});
+      // N1 also counts the trashed note's link: a backlink count is of link rows.
+      ASSERT_EQ(row.backlink_count, row.id == "N0" ? kNotes + 1 : (row.id == "N1" ? 2 : 1)) << row.id;
+    }
   }
 
   auto backlinks = notes::backlinks_of(pool(), "N0");

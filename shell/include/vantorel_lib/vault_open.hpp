@@ -48,7 +48,9 @@ void close_session_locked(state::AppState& state);
 void reconcile_vault(const vantorel_core::db::Pool& pool, const std::filesystem::path& vault_root);
 
 // Runs reconcile_vault on the runtime and then sends "vault://changed" with four empty
-// lists. Nobody waits for it.
+// lists. Nobody waits for it. It starts once the pool has lent no connection for a
+// tenth of a second (the opening's first reads go first), 1.5 s after the call at the
+// latest, at once when the pool is closed.
 void spawn_reconcile(AppHandle& app, const boost::asio::any_io_executor& runtime, vantorel_core::db::Pool pool,
                      std::filesystem::path vault_root);
 

@@ -55,8 +55,16 @@ SearchResult result_of(const notes::NoteRow& row, std::string snippet, float sco
                       static_cast<double>(row.updated_at)};
 }
 
-IpcResult<std::vector<notes::NoteRow>> all_live_rows(const vantorel_core::db::Pool& pool) {
-  auto rows = notes::list(pool, notes::SortOrder::UpdatedDesc, 0, 0);
+// The live notes the filters are tested on, newest change first. A note without a tag
+// that a filter asks for cannot pass, so only the notes carrying those tags are read
+// (by a comparison at least as lenient as the filter's, which then decides).
+IpcResult<std::vector<notes::NoteRow>> candidate_rows(const vantorel_core::db::Pool& pool, const Query& structured) {
+  std::vector<std::string> tags;
+  for (const auto& filter : structured.filters) {
+    if (filter.kind == vantorel_query::QueryFilter::Kind::Tag) tags.push_back(filter.text);
+  }
+  auto rows = tags.empty() ? notes::list(pool, notes::SortOrder::UpdatedDesc, 0, 0)
+                           : notes::list_tagged(pool, notes::SortOrder::UpdatedDesc, tags);
   if (!rows) return ipc_fail(IpcError::from(rows.error()));
   return std::move(*rows);
 }
@@ -70,7 +78,7 @@ std::vector<NoteFacts> facts_of(const std::vector<notes::NoteRow>& rows) {
 
 IpcResult<std::vector<SearchResult>> filtered_listing(const vantorel_core::db::Pool& pool, const Query& structured,
                                                       std::size_t limit) {
-  auto rows = all_live_rows(pool);
+  auto rows = candidate_rows(pool, structured);
   if (!rows) return ipc_fail(std::move(rows).error());
   std::unordered_map<std::string, const notes::NoteRow*> row_of;
   for (const auto& row : *rows) row_of.emplace(row.id, &row);
@@ -84,7 +92,7 @@ IpcResult<std::vector<SearchResult>> filtered_listing(const vantorel_core::db::P
 }
 
 IpcResult<std::vector<std::string>> scope_of(const vantorel_core::db::Pool& pool, const Query& structured) {
-  auto rows = all_live_rows(pool);
+  auto rows = candidate_rows(pool, structured);
   if (!rows) return ipc_fail(std::move(rows).error());
   Query filters_only{structured.filters, std::nullopt, std::nullopt};
   std::vector<std::string> ids;

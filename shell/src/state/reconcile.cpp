@@ -1,5 +1,9 @@
 // The reconcile that brings a vault's index in line with its files when it is opened.
+#include <chrono>
+#include <functional>
+
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include "vantorel_core/fts.hpp"
 #include "vantorel_core/indexer.hpp"
@@ -26,6 +30,38 @@ vantorel_core::Result<std::int64_t> remove_orphan_embeddings(const vantorel_core
       });
 }
 
+// The background scan gives way to the opening's first reads (the page loads its views
+// as soon as the vault is open), which would otherwise share the cores and the database
+// with it: it starts once no connection of the pool has been lent out for a quiet
+// spell, and at the latest a little over a second after the opening.
+constexpr auto kQuietCheck = std::chrono::milliseconds(10);
+constexpr auto kQuietSpell = std::chrono::milliseconds(100);
+constexpr auto kLongestWait = std::chrono::milliseconds(1500);
+
+class QuietWait : public std::enable_shared_from_this<QuietWait> {
+ public:
+  QuietWait(const boost::asio::any_io_executor& runtime, vantorel_core::db::Pool pool, std::function<void()> then)
+      : timer_(runtime), pool_(std::move(pool)), then_(std::move(then)) {}
+
+  void check() {
+    const auto now = std::chrono::steady_clock::now();
+    if (pool_.size() > pool_.idle()) quiet_since_ = now;
+    if (pool_.is_closed() || now - quiet_since_ >= kQuietSpell || now - started_ >= kLongestWait) {
+      then_();
+      return;
+    }
+    timer_.expires_after(kQuietCheck);
+    timer_.async_wait([self = shared_from_this()](const boost::system::error_code&) { self->check(); });
+  }
+
+ private:
+  boost::asio::steady_timer timer_;
+  vantorel_core::db::Pool pool_;
+  std::function<void()> then_;
+  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point quiet_since_ = started_;
+};
+
 }  // namespace
 
 void reconcile_vault(const vantorel_core::db::Pool& pool, const std::filesystem::path& vault_root) {
@@ -50,10 +86,11 @@ void reconcile_vault(const vantorel_core::db::Pool& pool, const std::filesystem:
 
 void spawn_reconcile(AppHandle& app, const boost::asio::any_io_executor& runtime, vantorel_core::db::Pool pool,
                      std::filesystem::path vault_root) {
-  boost::asio::post(runtime, [&app, pool = std::move(pool), root = std::move(vault_root)] {
+  auto wait = std::make_shared<QuietWait>(runtime, pool, [&app, pool, root = std::move(vault_root)] {
     reconcile_vault(pool, root);
     watcher_bridge::emit_vault_changed(app, {});
   });
+  boost::asio::post(runtime, [wait] { wait->check(); });
 }
 
 }  // namespace vantorel_lib::commands

@@ -66,6 +66,11 @@ Result<std::optional<NotePath>> path_of(const db::Pool& pool, std::string_view n
 // Live notes in the given order; a limit of 0 or below means no limit.
 Result<std::vector<NoteRow>> list(const db::Pool& pool, SortOrder order, std::int64_t limit, std::int64_t offset);
 
+// Live notes that carry every one of the tags, in the given order, completed like the
+// rows of `list`. Tags compare as SQLite's NOCASE collation does (ASCII letters in
+// either case): a caller with a finer rule narrows with this and then applies its own.
+Result<std::vector<NoteRow>> list_tagged(const db::Pool& pool, SortOrder order, std::span<const std::string> tags);
+
 // Rows of the live notes among the ids, in the database's order; an id given twice
 // gives one row. No ids: no statement.
 Result<std::vector<NoteRow>> rows_by_ids(const db::Pool& pool, std::span<const std::string> note_ids);
