@@ -54,18 +54,24 @@ void sync_fts_now_or_later(db::Connection& conn, const std::string& id, const de
   }
 }
 
+// Whether the note's row was just inserted under a new id, so that no chunk of it
+// exists yet to retire.
+enum class NoteRow { Existing, New };
+
 // The prepared cut of the body, or a fresh one.
 Result<void> write_chunks(db::Connection& conn, const std::string& id, const std::string& title,
-                          const parser::ParsedNote& note, const detail::PreparedEntry& prepared) {
+                          const parser::ParsedNote& note, const detail::PreparedEntry& prepared,
+                          NoteRow row = NoteRow::Existing) {
+  if (prepared.chunks && row == NoteRow::New) return insert_chunk_rows(conn, id, title, *prepared.chunks);
   if (prepared.chunks) return index_chunks(conn, id, title, *prepared.chunks);
   return index_chunks(conn, id, title, note);
 }
 
 Result<void> write_derived_rows(db::Connection& conn, const std::string& id, const std::string& title,
                                 const parser::ParsedNote& note, const detail::PreparedEntry& prepared,
-                                const BatchHooks* batch) {
+                                const BatchHooks* batch, NoteRow row) {
   if (auto done = insert_links_and_tags(conn, id, note); !done) return done;
-  if (auto done = write_chunks(conn, id, title, note, prepared); !done) return done;
+  if (auto done = write_chunks(conn, id, title, note, prepared, row); !done) return done;
   sync_fts_now_or_later(conn, id, prepared, batch);
   return {};
 }
@@ -112,7 +118,7 @@ Result<EntryOutcome> index_changed(db::Connection& conn, const ScannedFile& file
   }
   if (auto done = conn.execute("DELETE FROM links WHERE source_id = ?", id); !done) return fail(std::move(done).error());
   if (auto done = conn.execute("DELETE FROM tags WHERE note_id = ?", id); !done) return fail(std::move(done).error());
-  if (auto done = write_derived_rows(conn, id, title, note, prepared, batch); !done) {
+  if (auto done = write_derived_rows(conn, id, title, note, prepared, batch, NoteRow::Existing); !done) {
     return fail(std::move(done).error());
   }
   if (auto done = tx->commit(); !done) return fail(std::move(done).error());
@@ -138,7 +144,7 @@ Result<EntryOutcome> index_new(db::Connection& conn, const ScannedFile& file, co
       !done) {
     return fail(std::move(done).error());
   }
-  if (auto done = write_derived_rows(conn, id, title, note, prepared, batch); !done) {
+  if (auto done = write_derived_rows(conn, id, title, note, prepared, batch, NoteRow::New); !done) {
     return fail(std::move(done).error());
   }
   if (auto done = tx->commit(); !done) return fail(std::move(done).error());

@@ -82,35 +82,37 @@ constexpr std::string_view kNoteMatches =
 // updated_at alone (newest first, ties in the order the notes table is scanned). The
 // live notes are walked in that order, a block at a time, until the page is full: a
 // frequent word (a stop word the full-text index drops) is settled within the first
-// blocks instead of reading every chunk text of the vault.
+// blocks instead of reading every chunk text of the vault. The walk order needs only
+// each note's row number and time, read in one pass over the table (the index of live
+// notes would cost a seek per note); the hit's columns are read for the matches alone.
 Result<std::vector<Candidate>> single_form_candidates(db::Connection& conn, const std::string& pattern,
                                                       const std::unordered_set<std::string>* scope,
                                                       std::size_t max_hits) {
-  std::vector<Candidate> notes;
+  struct Listed {
+    std::int64_t rowid = 0;
+    std::int64_t updated_at = 0;
+  };
+  std::vector<Listed> notes;
   auto listed = qs::query_rows(
-      conn, "SELECT n.id, n.path, n.title, n.updated_at FROM notes n WHERE n.deleted_at IS NULL ORDER BY n.rowid",
+      conn,
+      scope ? "SELECT n.rowid, n.updated_at, n.id FROM notes n NOT INDEXED WHERE n.deleted_at IS NULL ORDER BY n.rowid"
+            : "SELECT n.rowid, n.updated_at FROM notes n NOT INDEXED WHERE n.deleted_at IS NULL ORDER BY n.rowid",
       [](db::Statement&) {},
       [&](const db::Statement& stmt) {
-        Candidate c;
-        c.hit.id = stmt.text(0);
-        c.hit.path = stmt.text(1);
-        c.hit.title = hit_title(stmt.opt_text(2), c.hit.path);
-        c.hit.matched_terms = 1;
-        c.updated_at = stmt.opt_int64(3).value_or(0);
-        notes.push_back(std::move(c));
+        // Out-of-scope notes never fill the page.
+        if (scope && !scope->contains(std::string(stmt.text_view(2)))) return;
+        notes.push_back(Listed{stmt.int64(0), stmt.opt_int64(1).value_or(0)});
       });
   if (!listed) return fail(std::move(listed).error());
-  // Out-of-scope notes never fill the page.
-  if (scope) std::erase_if(notes, [&](const Candidate& c) { return !scope->contains(c.hit.id); });
   std::stable_sort(notes.begin(), notes.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.updated_at > b.updated_at; });
+                   [](const Listed& a, const Listed& b) { return a.updated_at > b.updated_at; });
 
   constexpr std::size_t kBlock = 256;
   std::vector<Candidate> found;
-  std::unordered_map<std::string, bool> matched;
+  std::unordered_map<std::int64_t, Candidate> matched;
   for (std::size_t start = 0; start < notes.size() && found.size() < max_hits; start += kBlock) {
     const std::size_t end = std::min(notes.size(), start + kBlock);
-    std::string sql = "SELECT n.id FROM notes n WHERE n.id IN (";
+    std::string sql = "SELECT n.rowid, n.id, n.path, n.title FROM notes n WHERE n.rowid IN (";
     for (std::size_t k = start; k < end; ++k) sql.append(k == start ? "?" : ",?").append(std::to_string(k - start + 2));
     sql.append(") AND n.deleted_at IS NULL AND ").append(kNoteMatches);
     matched.clear();
@@ -119,12 +121,22 @@ Result<std::vector<Candidate>> single_form_candidates(db::Connection& conn, cons
         [&](db::Statement& stmt) {
           stmt.bind(1, pattern);
           int index = 2;
-          for (std::size_t k = start; k < end; ++k) stmt.bind(index++, notes[k].hit.id);
+          for (std::size_t k = start; k < end; ++k) stmt.bind(index++, notes[k].rowid);
         },
-        [&](const db::Statement& stmt) { matched.emplace(stmt.text(0), true); });
+        [&](const db::Statement& stmt) {
+          Candidate c;
+          c.hit.id = stmt.text(1);
+          c.hit.path = stmt.text(2);
+          c.hit.title = hit_title(stmt.opt_text(3), c.hit.path);
+          c.hit.matched_terms = 1;
+          matched.emplace(stmt.int64(0), std::move(c));
+        });
     if (!done) return fail(std::move(done).error());
     for (std::size_t k = start; k < end && found.size() < max_hits; ++k) {
-      if (matched.contains(notes[k].hit.id)) found.push_back(std::move(notes[k]));
+      auto hit = matched.find(notes[k].rowid);
+      if (hit == matched.end()) continue;
+      hit->second.updated_at = notes[k].updated_at;
+      found.push_back(std::move(hit->second));
     }
   }
   return found;

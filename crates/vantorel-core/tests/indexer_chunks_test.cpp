@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db_fixture.hpp"
+#include "vantorel_core/chunking.hpp"
 #include "vantorel_core/indexer.hpp"
 
 namespace vantorel_core {
@@ -78,6 +79,41 @@ TEST_F(IndexerChunksTest, TitleIsPartOfTheHashAndStoredVerbatim) {
             indexer::sha256_hex("title: none | text: body"));
   cut("A", "Renamed", "body");
   EXPECT_EQ(rows("SELECT title FROM chunk_embeddings"), (Rows{{"Renamed"}})) << "the old title's entry is gone";
+}
+
+// A new note's chunks are written several rows per statement: for any number of
+// chunks, with texts repeated within and across statements, the rows are those of
+// writing them one by one (index_chunks on a note that has none).
+TEST_F(IndexerChunksTest, NewNoteRowsMatchThoseOfTheGeneralPath) {
+  for (const int sections : {1, 8, 9, 20}) {
+    SCOPED_TRACE(sections);
+    exec("DELETE FROM chunks");
+    exec("DELETE FROM chunk_embeddings");
+    std::string body;
+    for (int s = 0; s < sections; ++s) body += "# H" + std::to_string(s % 7) + "\ntext " + std::to_string(s % 7) + "\n";
+    const auto chunks = chunking::chunk_note(body, "Plan");
+    ASSERT_EQ(chunks.size(), static_cast<std::size_t>(sections));
+    {
+      auto lease = pool().acquire();
+      ASSERT_TRUE(lease);
+      auto done = indexer::insert_chunk_rows(**lease, "B", "Plan", chunks);
+      ASSERT_TRUE(done) << done.error().message();
+    }
+    cut("A", "Plan", body);
+    const char* kRows =
+        "SELECT chunk_idx, chunk_type, content_hash, content_preview, heading_path, start_line, end_line, start_byte, "
+        "end_byte, token_count, deleted_at FROM chunks WHERE note_id = '%s' ORDER BY chunk_idx";
+    auto of = [&](const char* id) {
+      std::string sql(kRows);
+      sql.replace(sql.find("%s"), 2, id);
+      return rows(sql);
+    };
+    EXPECT_EQ(of("B"), of("A"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM chunk_embeddings"), std::to_string(std::min(sections, 7)));
+    EXPECT_EQ(scalar("SELECT count(*) FROM chunk_embeddings WHERE status = 'pending' AND title = 'Plan' AND "
+                     "model_version = 'embeddinggemma-300m-q4'"),
+              std::to_string(std::min(sections, 7)));
+  }
 }
 
 }  // namespace

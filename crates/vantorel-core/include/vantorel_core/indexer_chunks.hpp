@@ -26,6 +26,11 @@ Result<void> index_chunks(const db::Pool& pool, std::string_view note_id, std::s
 Result<void> index_chunks(db::Connection& conn, std::string_view note_id, std::string_view title,
                           std::span<const chunking::Chunk> chunks);
 
+// Stores the chunks as live rows of a note that has none yet (a note just inserted)
+// and queues their texts as index_chunks does; nothing to retire.
+Result<void> insert_chunk_rows(db::Connection& conn, std::string_view note_id, std::string_view title,
+                               std::span<const chunking::Chunk> chunks);
+
 // Re-chunks every note when the chunking rules changed: when the stored
 // `chunker_version` differs from the current one, retires all live chunks, deletes
 // all embedding entries and stores the current version, in one transaction under the
