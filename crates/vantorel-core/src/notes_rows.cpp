@@ -15,6 +15,15 @@ constexpr std::string_view kRowQuery =
     "SELECT n.id, n.path, n.title, n.excerpt, n.created_at, n.updated_at, n.word_count, n.cover_url, n.starred "
     "FROM notes n WHERE n.deleted_at IS NULL";
 
+// The same rows for a list of ids. The unary plus keeps SQLite on the primary key: with
+// the condition on deleted_at as written above it walks every live note through the
+// partial index instead, for any number of ids.
+std::string rows_by_ids_sql(std::size_t count) {
+  return "SELECT n.id, n.path, n.title, n.excerpt, n.created_at, n.updated_at, n.word_count, n.cover_url, n.starred "
+         "FROM notes n WHERE n.id IN (" +
+         qs::placeholders(count) + ") AND +n.deleted_at IS NULL";
+}
+
 std::string_view order_clause(SortOrder order) {
   switch (order) {
     case SortOrder::UpdatedDesc:
@@ -67,7 +76,9 @@ Result<std::unordered_map<std::string, std::vector<std::string>>> tags_of(db::Co
   return tags;
 }
 
-Result<std::vector<NoteRow>> hydrate_on(db::Connection& conn, std::vector<NoteRow> rows) {
+}  // namespace
+
+Result<std::vector<NoteRow>> hydrate(db::Connection& conn, std::vector<NoteRow> rows) {
   if (rows.empty()) return rows;
   const auto ids = ids_of(rows);
   auto tags = tags_of(conn, ids);
@@ -92,8 +103,6 @@ Result<std::vector<NoteRow>> hydrate_on(db::Connection& conn, std::vector<NoteRo
   return rows;
 }
 
-}  // namespace
-
 Result<std::optional<NotePath>> path_of(const db::Pool& pool, std::string_view note_id) {
   return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::optional<NotePath>> {
     std::optional<NotePath> found;
@@ -108,6 +117,20 @@ Result<std::optional<NotePath>> path_of(const db::Pool& pool, std::string_view n
   });
 }
 
+Result<std::optional<std::string>> id_at_path(const db::Pool& pool, std::string_view rel_path) {
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::optional<std::string>> {
+    std::optional<std::string> found;
+    auto done = qs::query_rows(
+        conn, "SELECT id FROM notes WHERE path = ? AND deleted_at IS NULL",
+        [&](db::Statement& stmt) { stmt.bind_all(rel_path); },
+        [&](const db::Statement& stmt) {
+          if (!found) found = stmt.text(0);
+        });
+    if (!done) return fail(std::move(done).error());
+    return found;
+  });
+}
+
 Result<std::vector<NoteRow>> list(const db::Pool& pool, SortOrder order, std::int64_t limit, std::int64_t offset) {
   return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<NoteRow>> {
     const std::string sql = std::string(kRowQuery) + " ORDER BY " + std::string(order_clause(order)) + " LIMIT ? OFFSET ?";
@@ -116,29 +139,37 @@ Result<std::vector<NoteRow>> list(const db::Pool& pool, SortOrder order, std::in
         conn, sql, [&](db::Statement& stmt) { stmt.bind_all(limit >= 1 ? limit : std::int64_t{-1}, offset); },
         [&](const db::Statement& stmt) { rows.push_back(read_row(stmt, true)); });
     if (!done) return fail(std::move(done).error());
-    return hydrate_on(conn, std::move(rows));
+    return hydrate(conn, std::move(rows));
   });
+}
+
+Result<std::vector<NoteRow>> bare_rows_by_ids(db::Connection& conn, std::span<const std::string> note_ids) {
+  std::vector<NoteRow> rows;
+  if (note_ids.empty()) return rows;
+  const auto ids = qs::unique_in_order(note_ids);
+  auto done = qs::for_each_id_batch(ids, [&](std::span<const std::string> batch) {
+    return qs::query_rows(
+        conn, rows_by_ids_sql(batch.size()), [&](db::Statement& stmt) { qs::bind_ids(stmt, batch); },
+        [&](const db::Statement& stmt) { rows.push_back(read_row(stmt, true)); });
+  });
+  if (!done) return fail(std::move(done).error());
+  return rows;
+}
+
+Result<std::vector<NoteRow>> rows_by_ids(db::Connection& conn, std::span<const std::string> note_ids) {
+  auto rows = bare_rows_by_ids(conn, note_ids);
+  if (!rows) return fail(std::move(rows).error());
+  return hydrate(conn, std::move(*rows));
 }
 
 Result<std::vector<NoteRow>> rows_by_ids(const db::Pool& pool, std::span<const std::string> note_ids) {
   if (note_ids.empty()) return std::vector<NoteRow>{};
-  const auto ids = qs::unique_in_order(note_ids);
-  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<NoteRow>> {
-    std::vector<NoteRow> rows;
-    auto done = qs::for_each_id_batch(ids, [&](std::span<const std::string> batch) {
-      const std::string sql = std::string(kRowQuery) + " AND n.id IN (" + qs::placeholders(batch.size()) + ")";
-      return qs::query_rows(
-          conn, sql, [&](db::Statement& stmt) { qs::bind_ids(stmt, batch); },
-          [&](const db::Statement& stmt) { rows.push_back(read_row(stmt, true)); });
-    });
-    if (!done) return fail(std::move(done).error());
-    return hydrate_on(conn, std::move(rows));
-  });
+  return db::with_connection(pool, [&](db::Connection& conn) { return rows_by_ids(conn, note_ids); });
 }
 
 Result<std::vector<NoteRow>> hydrate(const db::Pool& pool, std::vector<NoteRow> rows) {
   if (rows.empty()) return rows;
-  return db::with_connection(pool, [&](db::Connection& conn) { return hydrate_on(conn, std::move(rows)); });
+  return db::with_connection(pool, [&](db::Connection& conn) { return hydrate(conn, std::move(rows)); });
 }
 
 Result<std::vector<NoteRow>> backlinks_of(const db::Pool& pool, std::string_view note_id) {
@@ -160,7 +191,7 @@ Result<std::vector<NoteRow>> backlinks_of(const db::Pool& pool, std::string_view
       const std::string sql =
           "SELECT n.id, n.path, n.title, n.excerpt, n.created_at, n.updated_at, n.word_count, n.cover_url FROM notes n "
           "WHERE n.id IN (" +
-          qs::placeholders(batch.size()) + ") AND n.deleted_at IS NULL ORDER BY n.updated_at DESC";
+          qs::placeholders(batch.size()) + ") AND +n.deleted_at IS NULL ORDER BY n.updated_at DESC";
       return qs::query_rows(
           conn, sql, [&](db::Statement& stmt) { qs::bind_ids(stmt, batch); },
           [&](const db::Statement& stmt) { read.emplace_back(stmt.opt_int64(5), read_row(stmt, false)); });

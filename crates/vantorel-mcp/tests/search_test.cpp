@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "read_tools_fixture.hpp"
 #include "vantorel_core/lock.hpp"
 #include "vantorel_mcp/note_records.hpp"
+#include "vantorel_mcp/stdio_transport.hpp"
 
 namespace vantorel_mcp::server {
 namespace {
@@ -245,6 +247,46 @@ TEST_F(KeywordSearchTest, RanksByFullTextAndFallsBackToLikeOnlyWhenUnscoped) {
   exec("UPDATE notes SET updated_at = 4102444800000 WHERE path = 'garden/beds.md'");
   EXPECT_EQ(found({{"query", "roses"}, {"sort", "updated_desc"}}),
             (std::vector<std::string>{"garden/beds.md", "garden/roses.md"}));
+}
+
+// Every read of a keyword search happens on one connection of the pool, in one
+// snapshot: the full-text ranking, the LIKE fall-back with its excerpts, the scope, the
+// locks, the metadata and the snippets.
+TEST_F(KeywordSearchTest, OneSearchOverStdioTakesOnePoolLease) {
+  ASSERT_TRUE(vantorel_core::lock::set_folder_locked(pool(), "kitchen", true));
+  const std::vector<Json> searches = {
+      {{"query", "roses"}},
+      {{"query", "arde"}},
+      {{"query", "roses"}, {"folder", "garden"}, {"sort", "title"}},
+      Json::object(),
+  };
+  std::string input =
+      R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25",)"
+      R"("capabilities":{},"clientInfo":{"name":"test","version":"1"}}})"
+      "\n";
+  for (std::size_t i = 0; i < searches.size(); ++i) {
+    const Json call = {{"jsonrpc", "2.0"},
+                       {"id", i + 1},
+                       {"method", "tools/call"},
+                       {"params", {{"name", "search_notes"}, {"arguments", searches[i]}}}};
+    input += call.dump() + "\n";
+  }
+  server();  // the server state takes no lease of its own
+  const std::uint64_t before = pool().leases();
+  std::istringstream in(input);
+  std::ostringstream out;
+  ASSERT_TRUE(serve_stdio(server(), in, out));
+  EXPECT_EQ(pool().leases() - before, searches.size());
+
+  std::istringstream lines(out.str());
+  std::string line;
+  std::getline(lines, line);  // initialize
+  for (std::size_t i = 0; i < searches.size(); ++i) {
+    ASSERT_TRUE(std::getline(lines, line));
+    const Json reply = Json::parse(line);
+    ASSERT_TRUE(reply.contains("result")) << line;
+    EXPECT_GT(Json::parse(reply["result"]["content"][0]["text"].get<std::string>())["count"].get<int>(), 0) << line;
+  }
 }
 
 TEST_F(KeywordSearchTest, LockedNotesAreNeverReturned) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -44,6 +45,18 @@ struct ScopedSemanticHit {
   float score = 0;              // dot product with the query
   bool operator==(const ScopedSemanticHit&) const = default;
 };
+
+// A live chunk whose text has a looked-up hash.
+struct ChunkOfHash {
+  std::string content_hash;
+  std::string note_id;
+  std::string content_preview;  // empty when the chunk has none
+  std::string heading_path;     // empty when the chunk has none
+  bool operator==(const ChunkOfHash&) const = default;
+};
+
+// (note id, heading path): one section of a note.
+using SectionKey = std::pair<std::string, std::string>;
 
 // 4 bytes per component, little-endian IEEE 754, in component order.
 std::string vec_to_bytes(std::span<const float> vec);
@@ -101,6 +114,18 @@ class CentroidCache {
 Result<std::vector<ScopedSemanticHit>> scoped_semantic_search(const db::Pool& pool, std::span<const float> query,
                                                               std::span<const std::string> note_ids, float threshold,
                                                               std::size_t limit);
+
+// The live chunks whose text has one of the hashes (one text is stored once, so a hash
+// can stand for chunks of several notes), in the database's order; one statement per
+// 900 hashes.
+Result<std::vector<ChunkOfHash>> chunks_with_hashes(db::Connection& conn, std::span<const std::string> hashes);
+Result<std::vector<ChunkOfHash>> chunks_with_hashes(const db::Pool& pool, std::span<const std::string> hashes);
+
+// The text of each section asked for: the embedding-queue texts of the note's live
+// chunks under that heading path, in chunk order, joined with a blank line, the heading
+// path written once in front (when not empty) instead of at the start of every text.
+// Sections without a live chunk text have no entry.
+Result<std::map<SectionKey, std::string>> section_texts(db::Connection& conn, std::span<const SectionKey> pairs);
 
 // The notes closest in meaning to a note: cosine similarity of centroids, leaving out
 // the note itself and every locked note, keeping similarities at or above the vault's

@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "vantorel_core/history.hpp"
+#include "vantorel_core/notes.hpp"
 #include "vantorel_core/sqlite.hpp"
 #include "vantorel_storage/path.hpp"
 #include "vantorel_storage/unicode.hpp"
@@ -53,16 +54,7 @@ McpError refusal_error(const vantorel_core::note_location::Failure& failure, std
 }  // namespace
 
 McpResult<std::optional<std::string>> live_note_id(const db::Pool& pool, const std::string& rel) {
-  using Found = vantorel_core::Result<std::optional<std::string>>;
-  auto found = db::with_connection(pool, [&](db::Connection& conn) -> Found {
-    auto statement = conn.prepare("SELECT id FROM notes WHERE path = ? AND deleted_at IS NULL");
-    if (!statement) return vantorel_core::fail(std::move(statement).error());
-    statement->bind(1, rel);
-    auto row = statement->step();
-    if (!row) return vantorel_core::fail(std::move(row).error());
-    if (!*row) return std::optional<std::string>();
-    return std::optional<std::string>(statement->text(0));
-  });
+  auto found = vantorel_core::notes::id_at_path(pool, rel);
   if (!found) return mcp_fail(McpError::internal_error("db: " + db_error_text(found.error())));
   return std::move(*found);
 }
