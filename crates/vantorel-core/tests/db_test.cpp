@@ -329,6 +329,9 @@ TEST(DbTransactionTest, NestedTransactionRollsBackAlone) {
       ASSERT_TRUE(inner);
       ASSERT_TRUE(conn->execute("INSERT INTO t VALUES (2)"));
     }  // dropped: rolled back
+    // A read transaction inside the caller's adds nothing and ends nothing.
+    { auto read = db::ReadTransaction::begin(*conn); ASSERT_TRUE(read); }
+    EXPECT_TRUE(conn->in_transaction());
     ASSERT_TRUE(outer->commit());
   }
   {
@@ -375,23 +378,6 @@ TEST(DbSnapshotTest, OneSnapshotForTheWholeBodyOnOneLease) {
     return {};
   }));
   EXPECT_EQ(pool->idle(), pool->size());
-}
-
-// Inside a transaction of the caller a read transaction adds nothing and ends nothing.
-TEST(DbSnapshotTest, InsideAnOpenTransactionItIsTheCallers) {
-  vantorel_testing::TempHome home;
-  auto conn = db::Connection::open(home.make_dir("ws") / "x.db", db::ConnectOptions{});
-  ASSERT_TRUE(conn);
-  ASSERT_TRUE(conn->execute_script("CREATE TABLE t (x)"));
-  auto outer = db::Transaction::begin(*conn);
-  ASSERT_TRUE(outer);
-  ASSERT_TRUE(conn->execute("INSERT INTO t VALUES (1)"));
-  { auto read = db::ReadTransaction::begin(*conn); ASSERT_TRUE(read); }
-  EXPECT_TRUE(conn->in_transaction());
-  outer->rollback();
-  auto stmt = conn->prepare("SELECT COUNT(*) FROM t");
-  ASSERT_TRUE(*stmt->step());
-  EXPECT_EQ(stmt->int64(0), 0);
 }
 
 }  // namespace

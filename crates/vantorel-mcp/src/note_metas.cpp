@@ -13,11 +13,15 @@ McpResult<NoteMetaMap> fetch_note_metas(const db::Pool& pool, std::span<const st
   auto rows = vantorel_core::notes::rows_by_ids(pool, ids);
   if (!rows) return mcp_fail(McpError::internal_error("db: " + rows.error().message()));
   NoteMetaMap metas;
-  for (auto& row : *rows) {
+  add_metas(metas, std::move(*rows));
+  return metas;
+}
+
+void add_metas(NoteMetaMap& metas, std::vector<NoteMeta> rows) {
+  for (auto& row : rows) {
     std::string id = row.id;
     metas.insert_or_assign(std::move(id), std::move(row));
   }
-  return metas;
 }
 
 Json note_list_from_ids(std::span<const std::string> ids, const NoteMetaMap& metas) {

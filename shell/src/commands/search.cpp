@@ -2,6 +2,7 @@
 // or a plain filtered listing when the query has no free words.
 #include <algorithm>
 #include <future>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -158,17 +159,19 @@ IpcResult<std::vector<SearchResult>> search_notes(AppState& state, EmbedEngine& 
 
     fused = fuse(lexical.ids, semantic);
     if (fused.empty()) return {};
-    std::vector<std::string> ids;
-    ids.reserve(fused.size());
-    for (const auto& [id, score] : fused) ids.push_back(id);
-    auto rows = notes::rows_by_ids(conn, ids);
+    order.reserve(fused.size());
+    for (const auto& [id, score] : fused) order.push_back(id);
+    // The structure's filters and sort need every fused note; without them only the
+    // first notes of the fused order can be shown.
+    const std::span<const std::string> shown_ids(order.data(),
+                                                 has_structure ? order.size() : std::min(order.size(), max_results));
+    auto rows = notes::rows_by_ids(conn, shown_ids);
     if (!rows) return vantorel_core::fail(std::move(rows).error());
     for (auto& row : *rows) {
       std::string id = row.id;
       row_of.insert_or_assign(std::move(id), std::move(row));
     }
 
-    order = std::move(ids);
     if (has_structure) {
       std::vector<NoteFacts> facts;
       for (const auto& id : order) {

@@ -27,6 +27,9 @@ using NoteMeta = vantorel_core::notes::NoteRow;
 
 using NoteMetaMap = std::unordered_map<std::string, NoteMeta>;
 
+// Moves the rows into the map, each under its note id.
+void add_metas(NoteMetaMap& metas, std::vector<NoteMeta> rows);
+
 // The metadata of the live notes among `ids` (any order, duplicates allowed);
 // trashed and unknown ids have no entry. A failing statement
 // gives -32603 "db: " and the database error's text, never a partial map.

@@ -51,11 +51,7 @@ McpResult<CallToolResult> VaultMcp::list_notes(ListArgs args) const {
   }
   vantorel_core::notes::NoteFilter filter;
   if (args.folder) filter.folder = trim_folder(*args.folder);
-  // An unreadable date is no filter.
-  if (args.updated_since) filter.updated_since = since_bound_ms(*args.updated_since);
-  if (args.updated_until) filter.updated_until = until_bound_ms(*args.updated_until);
-  if (args.created_since) filter.created_since = since_bound_ms(*args.created_since);
-  if (args.created_until) filter.created_until = until_bound_ms(*args.created_until);
+  set_date_bounds(filter, args);
   auto page = vantorel_core::notes::filtered_ids(state.pool, filter, list_order(args.sort),
                                                  std::clamp(args.limit.value_or(kDefaultLimit), 1u, kMaxLimit),
                                                  args.offset.value_or(0));

@@ -109,19 +109,10 @@ void sort_hits(std::vector<Hit>& hits, RowLess less, const SearchReads& reads) {
   });
 }
 
-// Reads the rows the hits' notes still lack into `reads.rows`.
+// Reads the rows the hits' notes still lack; a failure reads as the metadata step's.
 McpResult<void> read_rows_of(SearchReads& reads, std::span<const Hit> hits) {
-  std::vector<std::string> unread;
-  for (const auto& hit : hits) {
-    if (!reads.rows.contains(hit.id)) unread.push_back(hit.id);
-  }
-  if (unread.empty()) return {};
-  auto rows = vantorel_core::notes::bare_rows_by_ids(reads.conn, unread);
-  if (!rows) return mcp_fail(McpError::internal_error("db: " + rows.error().message()));
-  for (auto& row : *rows) {
-    std::string id = row.id;
-    reads.rows.insert_or_assign(std::move(id), std::move(row));
-  }
+  auto read = read_missing_rows(reads, hits);
+  if (!read) return mcp_fail(McpError::internal_error("db: " + read.error().message()));
   return {};
 }
 
@@ -136,10 +127,7 @@ McpResult<NoteMetaMap> page_metas(SearchReads& reads, std::span<const Hit> page)
   auto hydrated = vantorel_core::notes::hydrate(reads.conn, std::move(rows));
   if (!hydrated) return mcp_fail(McpError::internal_error("db: " + hydrated.error().message()));
   NoteMetaMap metas;
-  for (auto& row : *hydrated) {
-    std::string id = row.id;
-    metas.insert_or_assign(std::move(id), std::move(row));
-  }
+  add_metas(metas, std::move(*hydrated));
   return metas;
 }
 
@@ -163,7 +151,7 @@ McpResult<std::vector<Hit>> ranked_hits(const VaultMcpState& state, SearchReads&
   if (mode == Mode::Keyword) return keyword_leg(reads, query, scope, pool_size);
   if (mode == Mode::Semantic) return vector_leg(state, reads, query, scope, pool_size);
 
-  using Rows = std::unordered_map<std::string, vantorel_core::notes::NoteRow>;
+  using Rows = NoteMetaMap;
   auto vector_future = std::async(std::launch::async, [&state, &query, &scope, pool_size] {
     Rows rows;
     auto hits = vantorel_core::db::with_snapshot(

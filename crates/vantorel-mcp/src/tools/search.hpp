@@ -10,6 +10,7 @@
 #include "vantorel_core/db.hpp"
 #include "vantorel_core/notes.hpp"
 #include "vantorel_mcp/mcp_error.hpp"
+#include "vantorel_mcp/note_records.hpp"
 #include "vantorel_mcp/server.hpp"
 #include "vantorel_mcp/tool_args.hpp"
 
@@ -38,8 +39,12 @@ struct Hit {
 // and backlink counts), so that no note row is read twice.
 struct SearchReads {
   vantorel_core::db::Connection& conn;
-  std::unordered_map<std::string, vantorel_core::notes::NoteRow> rows;
+  NoteMetaMap rows;
 };
+
+// Reads the rows of the hits' notes that `reads.rows` still lacks (a note no longer
+// live has none).
+vantorel_core::Result<void> read_missing_rows(SearchReads& reads, std::span<const Hit> hits);
 
 // Keeps the candidates whose note is live, in their order; the rows read for them join
 // `reads.rows`.

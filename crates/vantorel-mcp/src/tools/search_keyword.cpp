@@ -25,19 +25,20 @@ McpResult<std::vector<Hit>> hits_of(SearchReads& reads, const std::vector<vantor
 
 }  // namespace
 
-McpResult<std::vector<Hit>> live_hits(SearchReads& reads, std::vector<Hit> candidates) {
+vantorel_core::Result<void> read_missing_rows(SearchReads& reads, std::span<const Hit> hits) {
   std::vector<std::string> unread;
-  for (const auto& hit : candidates) {
+  for (const auto& hit : hits) {
     if (!reads.rows.contains(hit.id)) unread.push_back(hit.id);
   }
-  if (!unread.empty()) {
-    auto rows = notes::bare_rows_by_ids(reads.conn, unread);
-    if (!rows) return mcp_fail(rows::db_failure(rows.error()));
-    for (auto& row : *rows) {
-      std::string id = row.id;
-      reads.rows.insert_or_assign(std::move(id), std::move(row));
-    }
-  }
+  if (unread.empty()) return {};
+  auto rows = notes::bare_rows_by_ids(reads.conn, unread);
+  if (!rows) return vantorel_core::fail(std::move(rows).error());
+  add_metas(reads.rows, std::move(*rows));
+  return {};
+}
+
+McpResult<std::vector<Hit>> live_hits(SearchReads& reads, std::vector<Hit> candidates) {
+  if (auto read = read_missing_rows(reads, candidates); !read) return mcp_fail(rows::db_failure(read.error()));
   std::erase_if(candidates, [&](const Hit& hit) { return !reads.rows.contains(hit.id); });
   return candidates;
 }

@@ -54,11 +54,7 @@ McpResult<std::optional<std::vector<std::string>>> scope_note_ids(SearchReads& r
   if (args.folder) filter.folder = normalise_folder(*args.folder);
   if (args.path_prefix) filter.path_prefix = normalise_prefix(*args.path_prefix);
   if (args.tag) filter.tag = normalise_tag(*args.tag);
-  // A date that reads as neither form is no filter.
-  if (args.updated_since) filter.updated_since = since_bound_ms(*args.updated_since);
-  if (args.updated_until) filter.updated_until = until_bound_ms(*args.updated_until);
-  if (args.created_since) filter.created_since = since_bound_ms(*args.created_since);
-  if (args.created_until) filter.created_until = until_bound_ms(*args.created_until);
+  set_date_bounds(filter, args);
   filter.min_words = args.min_words;
   filter.max_words = args.max_words;
   filter.min_links = args.min_links;
