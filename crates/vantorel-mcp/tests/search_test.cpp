@@ -434,6 +434,26 @@ TEST_F(SemanticSearchTest, LockedNotesStayHiddenFromTheVectorLegs) {
   }
 }
 
+// The query is embedded beside the keyword leg, but every read of a semantic or hybrid
+// search, scoped or not, the rebuild of the vector index included, is on one connection.
+TEST_F(SemanticSearchTest, EverySearchModeTakesOnePoolLease) {
+  server_with_model();
+  write("late.md", "# Late\n\nroses in the late garden\n");
+  scan();
+  auto model = load_model();
+  embed_pending(model);  // the next unscoped vector leg rebuilds the index
+  for (const char* mode : {"hybrid", "semantic", "keyword"}) {
+    for (const Json& filter : {Json::object(), Json{{"min_words", 0}}}) {
+      Json arguments = filter;
+      arguments["query"] = "garden roses";
+      arguments["mode"] = mode;
+      const std::uint64_t before = pool().leases();
+      EXPECT_GT(call("search_notes", arguments)["count"].get<int>(), 0) << arguments;
+      EXPECT_EQ(pool().leases() - before, 1u) << arguments;
+    }
+  }
+}
+
 TEST_F(SemanticSearchTest, OneChunkSharedByTwoNotesFindsBoth) {
   write("copy/roses.md", vantorel_testing::read_file(vault_ / "roses.md"));
   scan();

@@ -143,22 +143,22 @@ IpcResult<std::vector<SearchResult>> search_notes(AppState& state, EmbedEngine& 
                  : vector_search(engine, pool, free_text, pool_size);
   });
 
-  // The lexical ranking, the rows of the fused notes and their snippets are read on one
-  // connection, in one snapshot of the index.
-  std::vector<VectorHit> semantic;
-  LexicalRanking lexical;
-  std::vector<std::pair<std::string, double>> fused;
+  auto ranked = vantorel_core::db::with_connection(
+      pool, [&](vantorel_core::db::Connection& conn) { return lexical_ranking(conn, free_text, pool_size, scope); });
+  // No connection is held while the semantic leg, which reads through the pool too, is
+  // awaited.
+  const std::vector<VectorHit> semantic = semantic_future.get();
+  if (!ranked) return ipc_fail(IpcError::from(ranked.error()));
+  const LexicalRanking& lexical = *ranked;
+  const auto fused = fuse(lexical.ids, semantic);
+  if (fused.empty()) return std::vector<SearchResult>{};
+
+  // The rows of the fused notes and their snippets are read on one connection, in one
+  // snapshot of the index.
   std::vector<std::string> order;
   std::unordered_map<std::string, notes::NoteRow> row_of;
   std::unordered_map<std::string, std::string> previews;
   auto read = vantorel_core::db::with_snapshot(pool, [&](vantorel_core::db::Connection& conn) -> vantorel_core::Result<void> {
-    auto ranked = lexical_ranking(conn, free_text, pool_size, scope);
-    semantic = semantic_future.get();
-    if (!ranked) return vantorel_core::fail(std::move(ranked).error());
-    lexical = std::move(*ranked);
-
-    fused = fuse(lexical.ids, semantic);
-    if (fused.empty()) return {};
     order.reserve(fused.size());
     for (const auto& [id, score] : fused) order.push_back(id);
     // The structure's filters and sort need every fused note; without them only the
@@ -197,7 +197,6 @@ IpcResult<std::vector<SearchResult>> search_notes(AppState& state, EmbedEngine& 
     return {};
   });
   if (!read) return ipc_fail(IpcError::from(read.error()));
-  if (fused.empty()) return std::vector<SearchResult>{};
 
   std::unordered_map<std::string, double> score_of(fused.begin(), fused.end());
   std::unordered_map<std::string, const std::string*> preview_of;

@@ -64,14 +64,17 @@ std::string vec_to_bytes(std::span<const float> vec);
 std::vector<float> bytes_to_vec(std::string_view bytes);
 
 Result<Fingerprint> active_fingerprint(const db::Pool& pool);
+Result<Fingerprint> active_fingerprint(db::Connection& conn);
 
 // (content hash, vector) of every active row whose hash a live chunk still uses, each
 // hash once, in the database's order.
 Result<std::vector<KeyedVector>> all_vectors(const db::Pool& pool);
+Result<std::vector<KeyedVector>> all_vectors(db::Connection& conn);
 
 // The vault's minimum similarity for semantic hits (app_meta "semantic_threshold"),
 // 0.35 when missing, unreadable or outside 0..1. Never fails.
 float semantic_threshold(const db::Pool& pool);
+float semantic_threshold(db::Connection& conn);
 
 Result<std::int64_t> pending_count(const db::Pool& pool);
 Result<std::int64_t> active_count(const db::Pool& pool);
@@ -112,6 +115,9 @@ class CentroidCache {
 // its best chunk (the first read on equal scores). Notes best first (stable), at most
 // `limit`. Ids are sent in statements of at most 900.
 Result<std::vector<ScopedSemanticHit>> scoped_semantic_search(const db::Pool& pool, std::span<const float> query,
+                                                              std::span<const std::string> note_ids, float threshold,
+                                                              std::size_t limit);
+Result<std::vector<ScopedSemanticHit>> scoped_semantic_search(db::Connection& conn, std::span<const float> query,
                                                               std::span<const std::string> note_ids, float threshold,
                                                               std::size_t limit);
 

@@ -136,39 +136,28 @@ McpResult<std::vector<Hit>> keyword_leg(SearchReads& reads, const std::string& q
   return scope ? full_text_ranked_within(reads, query, *scope, pool_size) : full_text_ranked(reads, query, pool_size);
 }
 
-McpResult<std::vector<Hit>> vector_leg(const VaultMcpState& state, SearchReads& reads, const std::string& query,
+McpResult<std::vector<Hit>> vector_leg(const VaultMcpState& state, SearchReads& reads, const QueryVector& query_vector,
                                        const std::optional<std::vector<std::string>>& scope, std::size_t pool_size) {
-  return scope ? vector_ranked_within(state, reads, query, *scope, pool_size)
-               : vector_ranked(state, reads, query, pool_size);
+  return scope ? vector_ranked_within(state, reads, query_vector, *scope, pool_size)
+               : vector_ranked(state, reads, query_vector, pool_size);
 }
 
-// The candidates of a ranked search in the given mode. In hybrid mode the two legs run
-// side by side: the vector leg on a thread of its own, with a connection and snapshot
-// of its own, whose rows join `reads` afterwards; the keyword leg on the caller's.
+// The candidates of a ranked search in the given mode, every read on the search's one
+// connection. In hybrid mode the query is embedded on a thread of its own (it reads
+// nothing) while the keyword leg runs; the vector leg then takes its vector.
 McpResult<std::vector<Hit>> ranked_hits(const VaultMcpState& state, SearchReads& reads, Mode mode,
                                         const std::string& query, const std::optional<std::vector<std::string>>& scope,
                                         std::size_t pool_size) {
   if (mode == Mode::Keyword) return keyword_leg(reads, query, scope, pool_size);
-  if (mode == Mode::Semantic) return vector_leg(state, reads, query, scope, pool_size);
+  if (mode == Mode::Semantic) {
+    return vector_leg(state, reads, [&] { return embed_query(state, query); }, scope, pool_size);
+  }
 
-  using Rows = NoteMetaMap;
-  auto vector_future = std::async(std::launch::async, [&state, &query, &scope, pool_size] {
-    Rows rows;
-    auto hits = vantorel_core::db::with_snapshot(
-        state.pool, [&](vantorel_core::db::Connection& conn) -> vantorel_core::Result<McpResult<std::vector<Hit>>> {
-          SearchReads own{conn, {}};
-          auto found = vector_leg(state, own, query, scope, pool_size);
-          rows = std::move(own.rows);
-          return found;
-        });
-    if (!hits) return std::make_pair(McpResult<std::vector<Hit>>(mcp_fail(rows::db_failure(hits.error()))), Rows{});
-    return std::make_pair(std::move(*hits), std::move(rows));
-  });
+  auto embedding = std::async(std::launch::async, [&state, &query] { return embed_query(state, query); });
   auto keyword = keyword_leg(reads, query, scope, pool_size);
-  auto [vector, vector_rows] = vector_future.get();
   if (!keyword) return mcp_fail(std::move(keyword).error());
+  auto vector = vector_leg(state, reads, [&] { return embedding.get(); }, scope, pool_size);
   if (!vector) return mcp_fail(std::move(vector).error());
-  reads.rows.merge(vector_rows);
   return fuse(std::move(*keyword), std::move(*vector));
 }
 
@@ -242,8 +231,7 @@ McpResult<Json> search_answer(const VaultMcpState& state, SearchReads& reads, co
 
 McpResult<CallToolResult> VaultMcp::search_notes(SearchArgs args) const {
   const VaultMcpState& state = *shared_state();
-  // One connection and one snapshot for the whole search (the vector leg of a hybrid
-  // search takes a second one beside it).
+  // One connection and one snapshot for the whole search.
   auto answer = vantorel_core::db::with_snapshot(
       state.pool, [&](vantorel_core::db::Connection& conn) -> vantorel_core::Result<McpResult<Json>> {
         SearchReads reads{conn, {}};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,16 +68,24 @@ McpResult<std::vector<Hit>> full_text_ranked(SearchReads& reads, const std::stri
 McpResult<std::vector<Hit>> full_text_ranked_within(SearchReads& reads, const std::string& query,
                                                     const std::vector<std::string>& scope, std::size_t pool_size);
 
-// The unscoped vector leg: the query's embedding against the cached vector index.
-McpResult<std::vector<Hit>> vector_ranked(const VaultMcpState& state, SearchReads& reads, const std::string& query,
-                                          std::size_t pool_size);
+// The query's vector for the vector legs, computed under the embedder's lock; empty
+// when the model gave none.
+McpResult<std::vector<float>> embed_query(const VaultMcpState& state, const std::string& query);
+
+// Gives the query's vector when a vector leg needs it: computed then, or awaited when it
+// is computed beside the keyword leg.
+using QueryVector = std::function<McpResult<std::vector<float>>()>;
+
+// The unscoped vector leg: the query's vector against the cached vector index.
+McpResult<std::vector<Hit>> vector_ranked(const VaultMcpState& state, SearchReads& reads,
+                                          const QueryVector& query_vector, std::size_t pool_size);
 
 // The scoped vector leg: the stored vectors of the scope's notes, read directly.
 McpResult<std::vector<Hit>> vector_ranked_within(const VaultMcpState& state, SearchReads& reads,
-                                                 const std::string& query, const std::vector<std::string>& scope,
-                                                 std::size_t pool_size);
+                                                 const QueryVector& query_vector,
+                                                 const std::vector<std::string>& scope, std::size_t pool_size);
 
 // Rebuilds the cached vector index when the active embeddings changed since it was built.
-McpResult<void> refresh_vectors(const VaultMcpState& state);
+McpResult<void> refresh_vectors(const VaultMcpState& state, vantorel_core::db::Connection& conn);
 
 }  // namespace vantorel_mcp::server

@@ -18,15 +18,6 @@ namespace {
 namespace embed_index = vantorel_core::embed_index;
 using vantorel_search::vector::VectorIndex;
 
-// The query's vector, computed while holding the embedder; empty when the model gave none.
-McpResult<std::vector<float>> embed_query(const VaultMcpState& state, const std::string& query) {
-  std::lock_guard guard(state.embedder->mutex);
-  auto vectors = state.embedder->embedder.embed(query, true);
-  if (!vectors) return mcp_fail(McpError::internal_error("embed query: " + vectors.error().message()));
-  if (vectors->empty()) return std::vector<float>{};
-  return std::move(vectors->front());
-}
-
 // A hit for the best chunk of a note: it shows the chunk's section text, or the chunk
 // preview when the section has no text.
 Hit section_hit(std::string note_id, std::string preview, std::string heading_path) {
@@ -35,9 +26,17 @@ Hit section_hit(std::string note_id, std::string preview, std::string heading_pa
 
 }  // namespace
 
-McpResult<void> refresh_vectors(const VaultMcpState& state) {
+McpResult<std::vector<float>> embed_query(const VaultMcpState& state, const std::string& query) {
+  std::lock_guard guard(state.embedder->mutex);
+  auto vectors = state.embedder->embedder.embed(query, true);
+  if (!vectors) return mcp_fail(McpError::internal_error("embed query: " + vectors.error().message()));
+  if (vectors->empty()) return std::vector<float>{};
+  return std::move(vectors->front());
+}
+
+McpResult<void> refresh_vectors(const VaultMcpState& state, vantorel_core::db::Connection& conn) {
   if (!state.vector_index) return {};
-  auto current = embed_index::active_fingerprint(state.pool);
+  auto current = embed_index::active_fingerprint(conn);
   if (!current) return mcp_fail(rows::internal("db: ", current.error()));
   {
     std::shared_lock read(state.vector_index->mutex);
@@ -46,7 +45,7 @@ McpResult<void> refresh_vectors(const VaultMcpState& state) {
   }
   // Read and build with no lock held: searches keep using the old index meanwhile. Two
   // callers may both rebuild; the later replacement stays.
-  auto vectors = embed_index::all_vectors(state.pool);
+  auto vectors = embed_index::all_vectors(conn);
   if (!vectors) return mcp_fail(rows::internal("db: ", vectors.error()));
   VectorIndex index = VectorIndex::build(*vectors);
   const std::size_t size = index.size();
@@ -61,14 +60,14 @@ McpResult<void> refresh_vectors(const VaultMcpState& state) {
   return {};
 }
 
-McpResult<std::vector<Hit>> vector_ranked(const VaultMcpState& state, SearchReads& reads, const std::string& query,
-                                          std::size_t pool_size) {
+McpResult<std::vector<Hit>> vector_ranked(const VaultMcpState& state, SearchReads& reads,
+                                          const QueryVector& query_vector_of, std::size_t pool_size) {
   if (!state.embedder || !state.vector_index) return std::vector<Hit>{};
-  if (auto refreshed = refresh_vectors(state); !refreshed) return mcp_fail(std::move(refreshed).error());
-  auto query_vector = embed_query(state, query);
+  if (auto refreshed = refresh_vectors(state, reads.conn); !refreshed) return mcp_fail(std::move(refreshed).error());
+  auto query_vector = query_vector_of();
   if (!query_vector) return mcp_fail(std::move(query_vector).error());
   if (query_vector->empty()) return std::vector<Hit>{};
-  const float threshold = embed_index::semantic_threshold(state.pool);
+  const float threshold = embed_index::semantic_threshold(reads.conn);
 
   std::vector<VectorIndex::Hit> matches;
   {
@@ -101,15 +100,15 @@ McpResult<std::vector<Hit>> vector_ranked(const VaultMcpState& state, SearchRead
 }
 
 McpResult<std::vector<Hit>> vector_ranked_within(const VaultMcpState& state, SearchReads& reads,
-                                                 const std::string& query, const std::vector<std::string>& scope,
-                                                 std::size_t pool_size) {
+                                                 const QueryVector& query_vector_of,
+                                                 const std::vector<std::string>& scope, std::size_t pool_size) {
   if (scope.empty() || !state.embedder) return std::vector<Hit>{};
-  auto query_vector = embed_query(state, query);
+  auto query_vector = query_vector_of();
   if (!query_vector) return mcp_fail(std::move(query_vector).error());
   if (query_vector->empty()) return std::vector<Hit>{};
-  const float threshold = embed_index::semantic_threshold(state.pool);
+  const float threshold = embed_index::semantic_threshold(reads.conn);
 
-  auto best = embed_index::scoped_semantic_search(state.pool, *query_vector, scope, threshold, pool_size);
+  auto best = embed_index::scoped_semantic_search(reads.conn, *query_vector, scope, threshold, pool_size);
   if (!best) return mcp_fail(rows::internal("scoped semantic: ", best.error()));
   std::vector<Hit> candidates;
   candidates.reserve(best->size());
