@@ -25,6 +25,7 @@ struct PoolState {
   std::size_t open = 0;  // idle + lent out + being opened
   std::deque<std::uint64_t> waiters;
   std::uint64_t next_ticket = 0;
+  std::uint64_t leases = 0;
   bool closed = false;
 
   bool expired(std::chrono::steady_clock::time_point created, std::chrono::steady_clock::time_point now) const {
@@ -115,6 +116,7 @@ Result<PooledConnection> Pool::acquire() const {
       detail::IdleConnection entry = std::move(s.idle.back());
       s.idle.pop_back();
       s.waiters.pop_front();
+      ++s.leases;
       lock.unlock();
       s.changed.notify_all();
       closing.clear();
@@ -122,6 +124,7 @@ Result<PooledConnection> Pool::acquire() const {
         entry.conn.reset();
         lock.lock();
         --s.open;
+        --s.leases;
         s.waiters.push_front(ticket);
         continue;
       }
@@ -130,6 +133,7 @@ Result<PooledConnection> Pool::acquire() const {
     if (my_turn && s.open < s.options.max_connections) {
       ++s.open;
       s.waiters.pop_front();
+      ++s.leases;
       lock.unlock();
       s.changed.notify_all();
       closing.clear();
@@ -137,6 +141,7 @@ Result<PooledConnection> Pool::acquire() const {
       if (!conn) {
         lock.lock();
         --s.open;
+        --s.leases;
         lock.unlock();
         s.changed.notify_all();
         return fail(std::move(conn).error());
@@ -183,6 +188,16 @@ std::size_t Pool::size() const {
 std::size_t Pool::idle() const {
   std::lock_guard lock(state_->mutex);
   return state_->idle.size();
+}
+
+std::size_t Pool::waiting() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->waiters.size();
+}
+
+std::uint64_t Pool::leases() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->leases;
 }
 
 Result<Pool> open_pool(const workspace::Workspace& workspace) { return open_pool(workspace.dir); }

@@ -35,12 +35,21 @@ float blob_dot(const unsigned char* data, std::span<const float> query, std::vec
 Result<std::vector<ScopedSemanticHit>> scoped_semantic_search(const db::Pool& pool, std::span<const float> query,
                                                               std::span<const std::string> note_ids, float threshold,
                                                               std::size_t limit) {
+  if (note_ids.empty()) return std::vector<ScopedSemanticHit>{};
+  return db::with_connection(pool, [&](db::Connection& conn) {
+    return scoped_semantic_search(conn, query, note_ids, threshold, limit);
+  });
+}
+
+Result<std::vector<ScopedSemanticHit>> scoped_semantic_search(db::Connection& conn, std::span<const float> query,
+                                                              std::span<const std::string> note_ids, float threshold,
+                                                              std::size_t limit) {
   std::vector<ScopedSemanticHit> hits;
   if (note_ids.empty()) return hits;
   const auto ids = qs::unique_in_order(note_ids);
   std::unordered_map<std::string, std::size_t> hit_of;
   std::vector<float> buffer;
-  auto done = db::with_connection(pool, [&](db::Connection& conn) {
+  auto done = [&] {
     return qs::for_each_id_batch(ids, [&](std::span<const std::string> batch) {
       const std::string sql =
           "SELECT c.note_id, c.heading_path, c.content_preview, e.vec FROM chunks c JOIN chunk_embeddings e ON "
@@ -69,7 +78,7 @@ Result<std::vector<ScopedSemanticHit>> scoped_semantic_search(const db::Pool& po
             }
           });
     });
-  });
+  }();
   if (!done) return fail(std::move(done).error());
   std::stable_sort(hits.begin(), hits.end(),
                    [](const ScopedSemanticHit& a, const ScopedSemanticHit& b) { return a.score > b.score; });

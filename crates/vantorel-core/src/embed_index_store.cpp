@@ -33,35 +33,42 @@ std::optional<float> parse_float(std::string_view text) {
 
 }  // namespace
 
+Result<Fingerprint> active_fingerprint(db::Connection& conn) {
+  Fingerprint fp;
+  auto done = qs::query_rows(
+      conn, "SELECT COUNT(*), MAX(updated_at) FROM chunk_embeddings WHERE status = 'active'", [](db::Statement&) {},
+      [&](const db::Statement& stmt) { fp = Fingerprint{stmt.int64(0), stmt.opt_int64(1).value_or(0)}; });
+  if (!done) return fail(std::move(done).error());
+  return fp;
+}
+
 Result<Fingerprint> active_fingerprint(const db::Pool& pool) {
-  return db::with_connection(pool, [&](db::Connection& conn) -> Result<Fingerprint> {
-    Fingerprint fp;
-    auto done = qs::query_rows(
-        conn, "SELECT COUNT(*), MAX(updated_at) FROM chunk_embeddings WHERE status = 'active'", [](db::Statement&) {},
-        [&](const db::Statement& stmt) { fp = Fingerprint{stmt.int64(0), stmt.opt_int64(1).value_or(0)}; });
-    if (!done) return fail(std::move(done).error());
-    return fp;
-  });
+  return db::with_connection(pool, [&](db::Connection& conn) { return active_fingerprint(conn); });
+}
+
+Result<std::vector<KeyedVector>> all_vectors(db::Connection& conn) {
+  std::vector<KeyedVector> vectors;
+  auto done = qs::query_rows(
+      conn,
+      "SELECT e.content_hash, e.vec FROM chunk_embeddings e WHERE e.status = 'active' AND e.vec IS NOT NULL AND "
+      "EXISTS (SELECT 1 FROM chunks c WHERE c.content_hash = e.content_hash AND c.deleted_at IS NULL)",
+      [](db::Statement&) {},
+      [&](const db::Statement& stmt) { vectors.emplace_back(stmt.text(0), bytes_to_vec(stmt.blob(1))); });
+  if (!done) return fail(std::move(done).error());
+  return vectors;
 }
 
 Result<std::vector<KeyedVector>> all_vectors(const db::Pool& pool) {
-  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<KeyedVector>> {
-    std::vector<KeyedVector> vectors;
-    auto done = qs::query_rows(
-        conn,
-        "SELECT e.content_hash, e.vec FROM chunk_embeddings e WHERE e.status = 'active' AND e.vec IS NOT NULL AND "
-        "EXISTS (SELECT 1 FROM chunks c WHERE c.content_hash = e.content_hash AND c.deleted_at IS NULL)",
-        [](db::Statement&) {},
-        [&](const db::Statement& stmt) { vectors.emplace_back(stmt.text(0), bytes_to_vec(stmt.blob(1))); });
-    if (!done) return fail(std::move(done).error());
-    return vectors;
-  });
+  return db::with_connection(pool, [&](db::Connection& conn) { return all_vectors(conn); });
 }
 
 float semantic_threshold(const db::Pool& pool) {
-  auto value = db::with_connection(pool, [&](db::Connection& conn) {
-    return db::app_meta::get(conn, db::app_meta::kSemanticThreshold);
-  });
+  auto lease = pool.acquire();
+  return lease ? semantic_threshold(**lease) : kDefaultSemanticThreshold;
+}
+
+float semantic_threshold(db::Connection& conn) {
+  auto value = db::app_meta::get(conn, db::app_meta::kSemanticThreshold);
   if (!value || !value->has_value()) return kDefaultSemanticThreshold;
   const auto number = parse_float(**value);
   if (!number || std::isnan(*number) || *number < 0.0f || *number > 1.0f) return kDefaultSemanticThreshold;

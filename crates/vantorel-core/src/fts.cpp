@@ -6,24 +6,13 @@
 #include "query_support.hpp"
 #include "vantorel_core/app_meta.hpp"
 #include "vantorel_core/fts.hpp"
+#include "vantorel_core/path_text.hpp"
 
 namespace vantorel_core::fts {
 
 namespace {
 
 namespace qs = query_support;
-
-constexpr std::size_t kIdsPerStatement = 900;
-
-// The note's display title for the index: its stored title, else its file name with a
-// final ".md" removed.
-std::string display_title(const std::optional<std::string>& title, std::string_view path) {
-  if (title && !title->empty()) return *title;
-  const auto slash = path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (name.size() >= 3 && name.ends_with(".md")) name.remove_suffix(3);
-  return std::string(name);
-}
 
 Result<std::string> joined_column(db::Connection& conn, std::string_view sql, std::string_view note_id,
                                   std::string_view separator) {
@@ -80,7 +69,7 @@ Result<std::optional<RowTexts>> raw_row_texts(db::Connection& conn, std::string_
     path = stmt->text(0);
     title = stmt->opt_text(1);
   }
-  std::string title_text = display_title(title, path);
+  std::string title_text = path_text::title_or_file_name(title.value_or(""), path);
 
   Result<std::string> body = std::string();
   if (with_body) {
@@ -299,46 +288,51 @@ Result<std::uint32_t> backfill_if_needed(const db::Pool& pool) {
   });
 }
 
-Result<std::vector<SearchHit>> search(const db::Pool& pool, std::string_view search_text, std::uint32_t limit) {
+Result<std::vector<SearchHit>> search(db::Connection& conn, std::string_view search_text, std::uint32_t limit) {
   const std::string expression = build_match_expression(search_text);
   if (expression.empty() || limit == 0) return std::vector<SearchHit>{};
-  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<SearchHit>> {
+  auto stmt = conn.prepare(
+      "SELECT m.note_id AS note_id, bm25(notes_fts, 3.0, 1.0, 2.5) AS raw_score FROM notes_fts f JOIN notes_fts_map m "
+      "ON m.rowid = f.rowid WHERE notes_fts MATCH ? ORDER BY raw_score ASC LIMIT ?");
+  if (!stmt) return fail(std::move(stmt).error());
+  stmt->bind_all(expression, static_cast<std::int64_t>(limit));
+  return collect(*stmt);
+}
+
+Result<std::vector<SearchHit>> search(const db::Pool& pool, std::string_view search_text, std::uint32_t limit) {
+  if (build_match_expression(search_text).empty() || limit == 0) return std::vector<SearchHit>{};
+  return db::with_connection(pool, [&](db::Connection& conn) { return search(conn, search_text, limit); });
+}
+
+Result<std::vector<SearchHit>> search_within(db::Connection& conn, std::string_view search_text,
+                                             std::span<const std::string> note_ids, std::uint32_t limit) {
+  const std::string expression = build_match_expression(search_text);
+  if (expression.empty() || note_ids.empty() || limit == 0) return std::vector<SearchHit>{};
+  std::vector<SearchHit> all;
+  auto done = qs::for_each_id_batch(note_ids, [&](std::span<const std::string> batch) -> Result<void> {
     auto stmt = conn.prepare(
-        "SELECT m.note_id AS note_id, bm25(notes_fts, 3.0, 1.0, 2.5) AS raw_score FROM notes_fts f JOIN notes_fts_map m "
-        "ON m.rowid = f.rowid WHERE notes_fts MATCH ? ORDER BY raw_score ASC LIMIT ?");
+        "SELECT m.note_id AS note_id, bm25(notes_fts, 3.0, 1.0, 2.5) AS raw_score FROM notes_fts f JOIN notes_fts_map "
+        "m ON m.rowid = f.rowid WHERE notes_fts MATCH ? AND m.note_id IN (" +
+        qs::placeholders(batch.size()) + ") ORDER BY raw_score ASC LIMIT ?");
     if (!stmt) return fail(std::move(stmt).error());
-    stmt->bind_all(expression, static_cast<std::int64_t>(limit));
-    return collect(*stmt);
+    stmt->bind(1, expression);
+    qs::bind_ids(*stmt, batch, 2);
+    stmt->bind(static_cast<int>(batch.size()) + 2, static_cast<std::int64_t>(limit));
+    auto hits = collect(*stmt);
+    if (!hits) return fail(std::move(hits).error());
+    all.insert(all.end(), std::make_move_iterator(hits->begin()), std::make_move_iterator(hits->end()));
+    return {};
   });
+  if (!done) return fail(std::move(done).error());
+  std::stable_sort(all.begin(), all.end(), [](const SearchHit& a, const SearchHit& b) { return a.score > b.score; });
+  if (all.size() > limit) all.resize(limit);
+  return all;
 }
 
 Result<std::vector<SearchHit>> search_within(const db::Pool& pool, std::string_view search_text,
                                              std::span<const std::string> note_ids, std::uint32_t limit) {
-  const std::string expression = build_match_expression(search_text);
-  if (expression.empty() || note_ids.empty() || limit == 0) return std::vector<SearchHit>{};
-  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<SearchHit>> {
-    std::vector<SearchHit> all;
-    for (std::size_t start = 0; start < note_ids.size(); start += kIdsPerStatement) {
-      const auto batch = note_ids.subspan(start, std::min(kIdsPerStatement, note_ids.size() - start));
-      std::string sql =
-          "SELECT m.note_id AS note_id, bm25(notes_fts, 3.0, 1.0, 2.5) AS raw_score FROM notes_fts f JOIN notes_fts_map "
-          "m ON m.rowid = f.rowid WHERE notes_fts MATCH ? AND m.note_id IN (";
-      for (std::size_t i = 0; i < batch.size(); ++i) sql.append(i == 0 ? "?" : ",?");
-      sql.append(") ORDER BY raw_score ASC LIMIT ?");
-      auto stmt = conn.prepare(sql);
-      if (!stmt) return fail(std::move(stmt).error());
-      int index = 1;
-      stmt->bind(index++, expression);
-      for (const auto& id : batch) stmt->bind(index++, id);
-      stmt->bind(index, static_cast<std::int64_t>(limit));
-      auto hits = collect(*stmt);
-      if (!hits) return fail(std::move(hits).error());
-      all.insert(all.end(), std::make_move_iterator(hits->begin()), std::make_move_iterator(hits->end()));
-    }
-    std::stable_sort(all.begin(), all.end(), [](const SearchHit& a, const SearchHit& b) { return a.score > b.score; });
-    if (all.size() > limit) all.resize(limit);
-    return all;
-  });
+  if (build_match_expression(search_text).empty() || note_ids.empty() || limit == 0) return std::vector<SearchHit>{};
+  return db::with_connection(pool, [&](db::Connection& conn) { return search_within(conn, search_text, note_ids, limit); });
 }
 
 }  // namespace vantorel_core::fts

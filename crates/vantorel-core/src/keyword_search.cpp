@@ -34,10 +34,8 @@ std::vector<std::string> split_words(std::string_view query) {
 
 std::string like_pattern(std::string_view form) { return "%" + escape_like(form) + "%"; }
 
-// The stored title, or the file name with a trailing lower-case ".md" removed.
 std::string hit_title(const std::optional<std::string>& title, std::string_view path) {
-  if (title && !title->empty()) return *title;
-  return path_text::basename_no_ext(path);
+  return path_text::title_or_file_name(title.value_or(""), path);
 }
 
 struct Candidate {
@@ -144,7 +142,7 @@ Result<std::vector<Candidate>> single_form_candidates(db::Connection& conn, cons
 
 // `scope`, when given, is applied before the cut so that in-scope notes ranked behind
 // out-of-scope ones are not lost.
-Result<std::vector<std::pair<KeywordHit, std::int64_t>>> search_words(const db::Pool& pool, std::string_view query,
+Result<std::vector<std::pair<KeywordHit, std::int64_t>>> search_words(db::Connection& conn, std::string_view query,
                                                                       const std::unordered_set<std::string>* scope,
                                                                       std::size_t max_hits) {
   using Hits = std::vector<std::pair<KeywordHit, std::int64_t>>;
@@ -156,7 +154,7 @@ Result<std::vector<std::pair<KeywordHit, std::int64_t>>> search_words(const db::
   // first matching chunk of a note instead of joining every chunk and de-duplicating.
   std::vector<Candidate> candidates;
   std::unordered_map<std::string, std::size_t> candidate_of;
-  auto matched = db::with_connection(pool, [&](db::Connection& conn) -> Result<void> {
+  auto matched = [&]() -> Result<void> {
     if (words.size() == 1) {
       if (auto forms = norm_forms(words.front()); forms.size() == 1) {
         auto found = single_form_candidates(conn, like_pattern(forms.front()), scope, max_hits);
@@ -193,7 +191,7 @@ Result<std::vector<std::pair<KeywordHit, std::int64_t>>> search_words(const db::
       }
     }
     return {};
-  });
+  }();
   if (!matched) return fail(std::move(matched).error());
 
   std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
@@ -206,9 +204,8 @@ Result<std::vector<std::pair<KeywordHit, std::int64_t>>> search_words(const db::
   // Snippets only for the hits that are returned: they do not take part in the order.
   Hits hits;
   hits.reserve(candidates.size());
-  auto lease = pool.acquire();
   for (auto& c : candidates) {
-    if (lease) c.hit.snippet = snippet_on(**lease, c.hit.id, words);
+    c.hit.snippet = snippet_on(conn, c.hit.id, words);
     hits.emplace_back(std::move(c.hit), c.updated_at);
   }
   return hits;
@@ -216,14 +213,41 @@ Result<std::vector<std::pair<KeywordHit, std::int64_t>>> search_words(const db::
 
 }  // namespace
 
+Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(db::Connection& conn, std::string_view query,
+                                                                        std::size_t max_hits) {
+  return search_words(conn, query, nullptr, max_hits);
+}
+
+Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search_within(
+    db::Connection& conn, std::string_view query, const std::unordered_set<std::string>& scope, std::size_t max_hits) {
+  return search_words(conn, query, &scope, max_hits);
+}
+
 Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(const db::Pool& pool, std::string_view query,
                                                                         std::size_t max_hits) {
-  return search_words(pool, query, nullptr, max_hits);
+  if (split_words(query).empty()) return std::vector<std::pair<KeywordHit, std::int64_t>>{};
+  return db::with_connection(pool, [&](db::Connection& conn) { return search_words(conn, query, nullptr, max_hits); });
 }
 
 Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search_within(
     const db::Pool& pool, std::string_view query, const std::unordered_set<std::string>& scope, std::size_t max_hits) {
-  return search_words(pool, query, &scope, max_hits);
+  if (split_words(query).empty()) return std::vector<std::pair<KeywordHit, std::int64_t>>{};
+  return db::with_connection(pool, [&](db::Connection& conn) { return search_words(conn, query, &scope, max_hits); });
+}
+
+Result<std::unordered_map<std::string, std::string>> first_chunk_previews(db::Connection& conn,
+                                                                         std::span<const std::string> note_ids) {
+  std::unordered_map<std::string, std::string> previews;
+  auto done = qs::for_each_id_batch(note_ids, [&](std::span<const std::string> batch) {
+    return qs::query_rows(
+        conn,
+        "SELECT note_id, content_preview, MIN(chunk_idx) FROM chunks WHERE note_id IN (" +
+            qs::placeholders(batch.size()) + ") AND deleted_at IS NULL GROUP BY note_id",
+        [&](db::Statement& stmt) { qs::bind_ids(stmt, batch); },
+        [&](const db::Statement& stmt) { previews.insert_or_assign(stmt.text(0), stmt.opt_text(1).value_or("")); });
+  });
+  if (!done) return fail(std::move(done).error());
+  return previews;
 }
 
 std::string note_snippet(const db::Pool& pool, std::string_view note_id, std::span<const std::string> words) {

@@ -40,26 +40,32 @@ Result<bool> under_locked_folder(db::Connection& conn, std::string_view rel_path
   return found;
 }
 
+Result<std::vector<std::string>> sorted_locked_folders(db::Connection& conn) {
+  return text_column(conn, "SELECT path FROM folder_locks ORDER BY path");
+}
+
 }  // namespace
 
-Result<std::unordered_set<std::string>> locked_note_ids(const db::Pool& pool) {
-  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::unordered_set<std::string>> {
-    auto flagged = text_column(conn, "SELECT id FROM notes WHERE locked = 1 AND deleted_at IS NULL");
-    if (!flagged) return fail(std::move(flagged).error());
-    std::unordered_set<std::string> ids(flagged->begin(), flagged->end());
+Result<std::unordered_set<std::string>> locked_note_ids(db::Connection& conn) {
+  auto flagged = text_column(conn, "SELECT id FROM notes WHERE locked = 1 AND deleted_at IS NULL");
+  if (!flagged) return fail(std::move(flagged).error());
+  std::unordered_set<std::string> ids(flagged->begin(), flagged->end());
 
-    auto folders = text_column(conn, "SELECT path FROM folder_locks");
-    if (!folders) return fail(std::move(folders).error());
-    for (const auto& folder : *folders) {
-      const std::string pattern = escape_like(folder) + "/%";
-      auto done = qs::query_rows(
-          conn, "SELECT id FROM notes WHERE path LIKE ? ESCAPE '\\' AND deleted_at IS NULL",
-          [&](db::Statement& stmt) { stmt.bind_all(pattern); },
-          [&](const db::Statement& stmt) { ids.insert(stmt.text(0)); });
-      if (!done) return fail(std::move(done).error());
-    }
-    return ids;
-  });
+  auto folders = text_column(conn, "SELECT path FROM folder_locks");
+  if (!folders) return fail(std::move(folders).error());
+  for (const auto& folder : *folders) {
+    const std::string pattern = escape_like(folder) + "/%";
+    auto done = qs::query_rows(
+        conn, "SELECT id FROM notes WHERE path LIKE ? ESCAPE '\\' AND deleted_at IS NULL",
+        [&](db::Statement& stmt) { stmt.bind_all(pattern); },
+        [&](const db::Statement& stmt) { ids.insert(stmt.text(0)); });
+    if (!done) return fail(std::move(done).error());
+  }
+  return ids;
+}
+
+Result<std::unordered_set<std::string>> locked_note_ids(const db::Pool& pool) {
+  return db::with_connection(pool, [&](db::Connection& conn) { return locked_note_ids(conn); });
 }
 
 Result<bool> is_path_under_locked_folder(const db::Pool& pool, std::string_view rel_path) {
@@ -87,9 +93,30 @@ Result<LockListing> lock_listing(const db::Pool& pool) {
   return db::with_connection(pool, [&](db::Connection& conn) -> Result<LockListing> {
     auto notes = text_column(conn, "SELECT id FROM notes WHERE locked = 1 AND deleted_at IS NULL");
     if (!notes) return fail(std::move(notes).error());
-    auto folders = text_column(conn, "SELECT path FROM folder_locks ORDER BY path");
+    auto folders = sorted_locked_folders(conn);
     if (!folders) return fail(std::move(folders).error());
     return LockListing{std::move(*notes), std::move(*folders)};
+  });
+}
+
+Result<std::vector<std::string>> locked_folders(const db::Pool& pool) {
+  return db::with_connection(pool, [&](db::Connection& conn) { return sorted_locked_folders(conn); });
+}
+
+Result<std::int64_t> count_locked_notes_below(const db::Pool& pool, std::string_view folder) {
+  const std::string pattern = escape_like(folder) + "/%";
+  const std::string prefix = std::string(folder) + "/";
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
+    std::int64_t count = 0;
+    auto done = qs::query_rows(
+        conn, "SELECT path FROM notes WHERE locked = 1 AND deleted_at IS NULL AND path LIKE ? ESCAPE '\\'",
+        [&](db::Statement& stmt) { stmt.bind_all(pattern); },
+        [&](const db::Statement& stmt) {
+          // LIKE ignores ASCII case: the prefix is compared again byte for byte.
+          if (stmt.text_view(0).starts_with(prefix)) ++count;
+        });
+    if (!done) return fail(std::move(done).error());
+    return count;
   });
 }
 

@@ -16,14 +16,27 @@ Result<std::int64_t> count_live(const db::Pool& pool) {
   });
 }
 
+Result<std::vector<PathEntry>> all_paths(db::Connection& conn) {
+  std::vector<PathEntry> entries;
+  auto done = qs::query_rows(
+      conn, "SELECT id, path, title FROM notes WHERE deleted_at IS NULL ORDER BY path", [](db::Statement&) {},
+      [&](const db::Statement& stmt) { entries.push_back(PathEntry{stmt.text(0), stmt.text(1), stmt.text(2)}); });
+  if (!done) return fail(std::move(done).error());
+  return entries;
+}
+
 Result<std::vector<PathEntry>> all_paths(const db::Pool& pool) {
-  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<PathEntry>> {
-    std::vector<PathEntry> entries;
+  return db::with_connection(pool, [&](db::Connection& conn) { return all_paths(conn); });
+}
+
+Result<std::vector<NoteTag>> live_note_tags(const db::Pool& pool) {
+  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<NoteTag>> {
+    std::vector<NoteTag> tags;
     auto done = qs::query_rows(
-        conn, "SELECT id, path, title FROM notes WHERE deleted_at IS NULL ORDER BY path", [](db::Statement&) {},
-        [&](const db::Statement& stmt) { entries.push_back(PathEntry{stmt.text(0), stmt.text(1), stmt.text(2)}); });
+        conn, "SELECT t.tag, t.note_id FROM tags t JOIN notes n ON n.id = t.note_id WHERE n.deleted_at IS NULL",
+        [](db::Statement&) {}, [&](const db::Statement& stmt) { tags.push_back(NoteTag{stmt.text(0), stmt.text(1)}); });
     if (!done) return fail(std::move(done).error());
-    return entries;
+    return tags;
   });
 }
 

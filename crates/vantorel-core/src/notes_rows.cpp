@@ -16,6 +16,15 @@ constexpr std::string_view kRowQuery =
     "SELECT n.id, n.path, n.title, n.excerpt, n.created_at, n.updated_at, n.word_count, n.cover_url, n.starred "
     "FROM notes n WHERE n.deleted_at IS NULL";
 
+// The same rows for a list of ids. The unary plus keeps SQLite on the primary key: with
+// the condition on deleted_at as written above it walks every live note through the
+// partial index instead, for any number of ids.
+std::string rows_by_ids_sql(std::size_t count) {
+  return "SELECT n.id, n.path, n.title, n.excerpt, n.created_at, n.updated_at, n.word_count, n.cover_url, n.starred "
+         "FROM notes n WHERE n.id IN (" +
+         qs::placeholders(count) + ") AND +n.deleted_at IS NULL";
+}
+
 std::string_view order_clause(SortOrder order) {
   switch (order) {
     case SortOrder::UpdatedDesc:
@@ -103,7 +112,9 @@ Result<std::unordered_map<std::string, std::int64_t>> backlink_counts(db::Connec
   return backlinks;
 }
 
-Result<std::vector<NoteRow>> hydrate_on(db::Connection& conn, std::vector<NoteRow> rows) {
+}  // namespace
+
+Result<std::vector<NoteRow>> hydrate(db::Connection& conn, std::vector<NoteRow> rows) {
   if (rows.empty()) return rows;
   const auto ids = ids_of(rows);
   auto tags = tags_of(conn, ids);
@@ -120,8 +131,6 @@ Result<std::vector<NoteRow>> hydrate_on(db::Connection& conn, std::vector<NoteRo
   }
   return rows;
 }
-
-}  // namespace
 
 Result<std::optional<NotePath>> path_of(const db::Pool& pool, std::string_view note_id) {
   return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::optional<NotePath>> {
@@ -152,7 +161,7 @@ Result<std::vector<NoteRow>> list(const db::Pool& pool, SortOrder order, std::in
         },
         [&](const db::Statement& stmt) { rows.push_back(read_row(stmt, true)); });
     if (!done) return fail(std::move(done).error());
-    return hydrate_on(conn, std::move(rows));
+    return hydrate(conn, std::move(rows));
   });
 }
 
@@ -175,29 +184,37 @@ Result<std::vector<NoteRow>> list_tagged(const db::Pool& pool, SortOrder order, 
         },
         [&](const db::Statement& stmt) { rows.push_back(read_row(stmt, true)); });
     if (!done) return fail(std::move(done).error());
-    return hydrate_on(conn, std::move(rows));
+    return hydrate(conn, std::move(rows));
   });
+}
+
+Result<std::vector<NoteRow>> bare_rows_by_ids(db::Connection& conn, std::span<const std::string> note_ids) {
+  std::vector<NoteRow> rows;
+  if (note_ids.empty()) return rows;
+  const auto ids = qs::unique_in_order(note_ids);
+  auto done = qs::for_each_id_batch(ids, [&](std::span<const std::string> batch) {
+    return qs::query_rows(
+        conn, rows_by_ids_sql(batch.size()), [&](db::Statement& stmt) { qs::bind_ids(stmt, batch); },
+        [&](const db::Statement& stmt) { rows.push_back(read_row(stmt, true)); });
+  });
+  if (!done) return fail(std::move(done).error());
+  return rows;
+}
+
+Result<std::vector<NoteRow>> rows_by_ids(db::Connection& conn, std::span<const std::string> note_ids) {
+  auto rows = bare_rows_by_ids(conn, note_ids);
+  if (!rows) return fail(std::move(rows).error());
+  return hydrate(conn, std::move(*rows));
 }
 
 Result<std::vector<NoteRow>> rows_by_ids(const db::Pool& pool, std::span<const std::string> note_ids) {
   if (note_ids.empty()) return std::vector<NoteRow>{};
-  const auto ids = qs::unique_in_order(note_ids);
-  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<NoteRow>> {
-    std::vector<NoteRow> rows;
-    auto done = qs::for_each_id_batch(ids, [&](std::span<const std::string> batch) {
-      const std::string sql = std::string(kRowQuery) + " AND n.id IN (" + qs::placeholders(batch.size()) + ")";
-      return qs::query_rows(
-          conn, sql, [&](db::Statement& stmt) { qs::bind_ids(stmt, batch); },
-          [&](const db::Statement& stmt) { rows.push_back(read_row(stmt, true)); });
-    });
-    if (!done) return fail(std::move(done).error());
-    return hydrate_on(conn, std::move(rows));
-  });
+  return db::with_connection(pool, [&](db::Connection& conn) { return rows_by_ids(conn, note_ids); });
 }
 
 Result<std::vector<NoteRow>> hydrate(const db::Pool& pool, std::vector<NoteRow> rows) {
   if (rows.empty()) return rows;
-  return db::with_connection(pool, [&](db::Connection& conn) { return hydrate_on(conn, std::move(rows)); });
+  return db::with_connection(pool, [&](db::Connection& conn) { return hydrate(conn, std::move(rows)); });
 }
 
 Result<std::vector<NoteRow>> backlinks_of(const db::Pool& pool, std::string_view note_id) {
@@ -219,7 +236,7 @@ Result<std::vector<NoteRow>> backlinks_of(const db::Pool& pool, std::string_view
       const std::string sql =
           "SELECT n.id, n.path, n.title, n.excerpt, n.created_at, n.updated_at, n.word_count, n.cover_url FROM notes n "
           "WHERE n.id IN (" +
-          qs::placeholders(batch.size()) + ") AND n.deleted_at IS NULL ORDER BY n.updated_at DESC";
+          qs::placeholders(batch.size()) + ") AND +n.deleted_at IS NULL ORDER BY n.updated_at DESC";
       return qs::query_rows(
           conn, sql, [&](db::Statement& stmt) { qs::bind_ids(stmt, batch); },
           [&](const db::Statement& stmt) { read.emplace_back(stmt.opt_int64(5), read_row(stmt, false)); });

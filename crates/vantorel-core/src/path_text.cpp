@@ -62,4 +62,8 @@ std::string basename_no_ext(std::string_view path) {
   return std::string(name);
 }
 
+std::string title_or_file_name(std::string_view title, std::string_view path) {
+  return title.empty() ? basename_no_ext(path) : std::string(title);
+}
+
 }  // namespace vantorel_core::path_text

@@ -285,4 +285,19 @@ void Transaction::rollback() {
   }
 }
 
+// ---- ReadTransaction ----
+
+Result<ReadTransaction> ReadTransaction::begin(Connection& conn) {
+  if (conn.in_transaction()) return ReadTransaction(nullptr);
+  if (auto done = conn.execute_script("BEGIN"); !done) return fail(std::move(done).error());
+  return ReadTransaction(&conn);
+}
+
+ReadTransaction::ReadTransaction(ReadTransaction&& other) noexcept : conn_(other.conn_) { other.conn_ = nullptr; }
+
+ReadTransaction::~ReadTransaction() {
+  // A connection that cannot end it is rolled back when it returns to the pool.
+  if (conn_ != nullptr && conn_->in_transaction()) (void)conn_->execute_script("COMMIT");
+}
+
 }  // namespace vantorel_core::db

@@ -266,8 +266,12 @@ TEST(DbPoolTest, WaitersAreServedInTurn) {
       std::lock_guard lock(mutex);
       order.push_back(i);
     });
-    // Let waiter i queue up before the next one.
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // Waiter i is queued before the next one starts.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pool->waiting() < static_cast<std::size_t>(i + 1) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(pool->waiting(), static_cast<std::size_t>(i + 1));
   }
   { auto released = std::move(*held); }
   for (auto& t : waiters) t.join();
@@ -325,6 +329,9 @@ TEST(DbTransactionTest, NestedTransactionRollsBackAlone) {
       ASSERT_TRUE(inner);
       ASSERT_TRUE(conn->execute("INSERT INTO t VALUES (2)"));
     }  // dropped: rolled back
+    // A read transaction inside the caller's adds nothing and ends nothing.
+    { auto read = db::ReadTransaction::begin(*conn); ASSERT_TRUE(read); }
+    EXPECT_TRUE(conn->in_transaction());
     ASSERT_TRUE(outer->commit());
   }
   {
@@ -336,6 +343,41 @@ TEST(DbTransactionTest, NestedTransactionRollsBackAlone) {
   EXPECT_EQ(stmt->text(0), "1");
   EXPECT_FALSE(conn->in_transaction());
   EXPECT_EQ(conn->transaction_depth, 0);
+}
+
+// A count read in the snapshot body, with a row committed by another connection in
+// between: the body keeps seeing the database as it was at its first read.
+TEST(DbSnapshotTest, OneSnapshotForTheWholeBodyOnOneLease) {
+  vantorel_testing::TempHome home;
+  auto pool = db::open_pool(home.make_dir("ws"));
+  ASSERT_TRUE(pool);
+  ASSERT_TRUE(db::with_connection(*pool, [](db::Connection& conn) { return conn.execute_script("CREATE TABLE t (x)"); }));
+  const auto count = [](db::Connection& conn) {
+    auto stmt = conn.prepare("SELECT COUNT(*) FROM t");
+    EXPECT_TRUE(stmt && *stmt->step());
+    return stmt->int64(0);
+  };
+  const std::uint64_t leases_before = pool->leases();
+  std::int64_t first = -1;
+  std::int64_t second = -1;
+  auto done = db::with_snapshot(*pool, [&](db::Connection& conn) -> Result<void> {
+    first = count(conn);
+    auto other = db::Connection::open(pool->database_path(), db::ConnectOptions{});
+    if (!other) return fail(std::move(other).error());
+    if (auto inserted = other->execute("INSERT INTO t VALUES (1)"); !inserted) return inserted;
+    second = count(conn);
+    return {};
+  });
+  ASSERT_TRUE(done) << done.error().message();
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(pool->leases(), leases_before + 1);
+  // The snapshot ended with the body: the connection sees the row now.
+  ASSERT_TRUE(db::with_snapshot(*pool, [&](db::Connection& conn) -> Result<void> {
+    EXPECT_EQ(count(conn), 1);
+    return {};
+  }));
+  EXPECT_EQ(pool->idle(), pool->size());
 }
 
 }  // namespace

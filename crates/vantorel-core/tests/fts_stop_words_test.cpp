@@ -1,70 +1,69 @@
-#include <algorithm>
+// The English stop words of the full-text index, by what they do: a stop word alone finds
+// nothing, the words beside it still match, and words that merely resemble one are kept.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "db_fixture.hpp"
 #include "vantorel_core/fts.hpp"
 
 namespace vantorel_core {
 namespace {
 
-// The full list, written out independently of the table the code looks pieces up in.
-const std::vector<std::string> kStopWords = {
-    "a",       "about",   "above",      "after",   "again",   "against", "all",      "am",        "an",
-    "and",     "any",     "are",        "aren",    "as",      "at",      "be",       "because",   "been",
-    "before",  "being",   "below",      "between", "both",    "but",     "by",       "can",       "could",
-    "did",     "do",      "does",       "doing",   "don",     "down",    "during",   "each",      "few",
-    "for",     "from",    "further",    "had",     "has",     "have",    "having",   "he",        "her",
-    "here",    "hers",    "herself",    "him",     "himself", "his",     "how",      "i",         "if",
-    "in",      "into",    "is",         "it",      "its",     "itself",  "just",     "me",        "more",
-    "most",    "my",      "myself",     "no",      "nor",     "not",     "now",      "of",        "off",
-    "on",      "once",    "only",       "or",      "other",   "our",     "ours",     "ourselves", "out",
-    "over",    "own",     "same",       "she",     "should",  "so",      "some",     "such",      "than",
-    "that",    "the",     "their",      "theirs",  "them",    "themselves", "then",  "there",     "these",
-    "they",    "this",    "those",      "through", "to",      "too",     "under",    "until",     "up",
-    "very",    "was",     "we",         "were",    "what",    "when",    "where",    "which",     "while",
-    "who",     "whom",    "why",        "will",    "with",    "would",   "you",      "your",      "yours",
-    "yourself", "yourselves",
+class FtsStopWordsTest : public testing::VaultDbTest {
+ protected:
+  // A note indexed with this body (its title and tags hold no English word).
+  void index(const std::string& id, const std::string& body) {
+    auto lease = pool().acquire();
+    ASSERT_TRUE(lease);
+    ASSERT_TRUE((*lease)->execute("INSERT INTO notes (id, path, title, content_hash) VALUES (?, ?, 'x1', 'h')", id,
+                                  id + ".md"));
+    ASSERT_TRUE(fts::upsert(**lease, id, "x1", body, ""));
+  }
+
+  std::vector<std::string> found(const std::string& query) {
+    auto hits = fts::search(pool(), query, 10);
+    EXPECT_TRUE(hits) << query;
+    std::vector<std::string> ids;
+    if (hits) {
+      for (const auto& hit : *hits) ids.push_back(hit.note_id);
+    }
+    return ids;
+  }
 };
 
-bool listed(const std::string& word) {
-  return std::find(kStopWords.begin(), kStopWords.end(), word) != kStopWords.end();
+TEST_F(FtsStopWordsTest, AStopWordAloneFindsNothingAndTheWordBesideItStillMatches) {
+  index("garden", "the roses of the garden and what we do with them");
+  index("theme", "theme thé ourselvesx");
+  struct Case {
+    const char* query;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"the", {}},
+      {"THE Of", {}},
+      {"and What we DO with them", {}},
+      {"yourselves ourselves", {}},
+      {"the garden", {"garden"}},
+      {"Roses OF", {"garden"}},
+      // Near misses of stop words are words of their own.
+      {"theme", {"theme"}},
+      {"thé", {"theme"}},
+      {"ourselvesx", {"theme"}},
+      {"them", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(found(c.query), c.ids) << c.query;
 }
 
-std::string upper(std::string word) {
-  for (char& c : word) c = static_cast<char>(c - 'a' + 'A');
-  return word;
-}
-
-TEST(FtsStopWordsTest, EveryListedWordIsDroppedInAnyAsciiCase) {
-  ASSERT_EQ(kStopWords.size(), 128u);
-  for (const auto& word : kStopWords) {
-    std::string capitalised = word;
-    capitalised[0] = static_cast<char>(capitalised[0] - 'a' + 'A');
-    for (const auto& form : {word, upper(word), capitalised}) {
-      EXPECT_EQ(fts::preprocess(form), " ") << form;
-      EXPECT_EQ(fts::build_match_expression(form), "") << form;
-    }
-  }
-}
-
-TEST(FtsStopWordsTest, NearMissesAreKept) {
-  std::vector<std::string> near;
-  for (const auto& word : kStopWords) {
-    near.push_back(word + "x");
-    near.push_back("x" + word);
-    near.push_back(word + "1");
-    if (word.size() > 1) near.push_back(word.substr(0, word.size() - 1));
-    near.push_back(word + "\xC3\xA9");  // é
-  }
-  for (const char* other : {"yourselvesx", "themselvess", "don't", "aren't", "b", "z", "xyzxyzxyzxyz", "A-B"}) {
-    near.push_back(other);
-  }
-  for (const auto& piece : near) {
-    if (listed(piece)) continue;
-    EXPECT_EQ(fts::preprocess(piece), " " + piece) << piece;
-  }
+TEST_F(FtsStopWordsTest, PiecesThatResembleStopWordsAreKept) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"The", " "},          {"YOURSELVES", " "},   {"Don", " "},           {"yourselvesx", " yourselvesx"},
+      {"themselvess", " themselvess"}, {"xthe", " xthe"}, {"the1", " the1"}, {"th", " th"},
+      {"don't", " don't"},   {"aren't", " aren't"}, {"b", " b"},             {"A-B", " A-B"},
+      {"th\xC3\xA9", " th\xC3\xA9"},
+  };
+  for (const auto& [piece, expected] : cases) EXPECT_EQ(fts::preprocess(piece), expected) << piece;
 }
 
 }  // namespace

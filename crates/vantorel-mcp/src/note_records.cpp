@@ -30,14 +30,4 @@ Json note_to_json(const NoteMeta& meta, std::optional<std::string_view> snippet,
 
 CallToolResult ok_json(const Json& value) { return CallToolResult{{to_wire(value)}}; }
 
-std::string placeholders(std::size_t n) {
-  std::string out;
-  out.reserve(n * 2);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0) out.push_back(',');
-    out.push_back('?');
-  }
-  return out;
-}
-
 }  // namespace vantorel_mcp::server

@@ -2,6 +2,11 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+#include <spdlog/logger.h>
+
+#include "log.hpp"
+
 #ifndef VANTOREL_MCP_VERSION
 #define VANTOREL_MCP_VERSION "0.0.0"
 #endif
@@ -97,7 +102,11 @@ McpResult<Json> VaultMcp::call_tool(const Json& params) const {
   }
 
   const ToolEntry* entry = tool_router().find(name);
-  if (entry == nullptr) return mcp_fail(McpError::invalid_params("tool not found"));
+  if (entry == nullptr) {
+    // Clients see the fixed message; the name goes to the log, quoted and escaped.
+    detail::log()->warn("vantorel mcp: tool not found: {:?}", name);
+    return mcp_fail(McpError::invalid_params("tool not found"));
+  }
   auto outcome = entry->call(*this, *arguments);
   if (!outcome) return mcp_fail(std::move(outcome).error());
   return outcome->to_json();

@@ -136,10 +136,7 @@ TEST(OkJson, OneCompactTextItemInInsertionOrder) {
   EXPECT_EQ(ok_json(Json("a\xff")).texts, std::vector<std::string>{"\"a\xEF\xBF\xBD\""});
 }
 
-TEST(TextHelpers, PlaceholdersAndBasenames) {
-  EXPECT_EQ(placeholders(0), "");
-  EXPECT_EQ(placeholders(1), "?");
-  EXPECT_EQ(placeholders(3), "?,?,?");
+TEST(TextHelpers, Basenames) {
   const std::pair<const char*, const char*> names[] = {
       {"a/b/Note.md", "Note"}, {"Note.md", "Note"},         {"a/b/", ""},        {".md", ""},
       {"md", "md"},            {"Note.markdown", "Note.markdown"}, {"Note.MD", "Note.MD"}, {"a.md/b", "b"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "read_tools_fixture.hpp"
 #include "vantorel_core/lock.hpp"
 #include "vantorel_mcp/note_records.hpp"
+#include "vantorel_mcp/stdio_transport.hpp"
 
 namespace vantorel_mcp::server {
 namespace {
@@ -247,6 +249,46 @@ TEST_F(KeywordSearchTest, RanksByFullTextAndFallsBackToLikeOnlyWhenUnscoped) {
             (std::vector<std::string>{"garden/beds.md", "garden/roses.md"}));
 }
 
+// Every read of a keyword search happens on one connection of the pool, in one
+// snapshot: the full-text ranking, the LIKE fall-back with its excerpts, the scope, the
+// locks, the metadata and the snippets.
+TEST_F(KeywordSearchTest, OneSearchOverStdioTakesOnePoolLease) {
+  ASSERT_TRUE(vantorel_core::lock::set_folder_locked(pool(), "kitchen", true));
+  const std::vector<Json> searches = {
+      {{"query", "roses"}},
+      {{"query", "arde"}},
+      {{"query", "roses"}, {"folder", "garden"}, {"sort", "title"}},
+      Json::object(),
+  };
+  std::string input =
+      R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25",)"
+      R"("capabilities":{},"clientInfo":{"name":"test","version":"1"}}})"
+      "\n";
+  for (std::size_t i = 0; i < searches.size(); ++i) {
+    const Json call = {{"jsonrpc", "2.0"},
+                       {"id", i + 1},
+                       {"method", "tools/call"},
+                       {"params", {{"name", "search_notes"}, {"arguments", searches[i]}}}};
+    input += call.dump() + "\n";
+  }
+  server();  // the server state takes no lease of its own
+  const std::uint64_t before = pool().leases();
+  std::istringstream in(input);
+  std::ostringstream out;
+  ASSERT_TRUE(serve_stdio(server(), in, out));
+  EXPECT_EQ(pool().leases() - before, searches.size());
+
+  std::istringstream lines(out.str());
+  std::string line;
+  std::getline(lines, line);  // initialize
+  for (std::size_t i = 0; i < searches.size(); ++i) {
+    ASSERT_TRUE(std::getline(lines, line));
+    const Json reply = Json::parse(line);
+    ASSERT_TRUE(reply.contains("result")) << line;
+    EXPECT_GT(Json::parse(reply["result"]["content"][0]["text"].get<std::string>())["count"].get<int>(), 0) << line;
+  }
+}
+
 TEST_F(KeywordSearchTest, LockedNotesAreNeverReturned) {
   ASSERT_TRUE(vantorel_core::lock::set_note_locked(pool(), id_of("garden/roses.md"), true));
   ASSERT_TRUE(vantorel_core::lock::set_folder_locked(pool(), "filler", true));
@@ -388,6 +430,26 @@ TEST_F(SemanticSearchTest, LockedNotesStayHiddenFromTheVectorLegs) {
       arguments["mode"] = mode;
       arguments["limit"] = 100;
       EXPECT_EQ(sorted(found(arguments)), (std::vector<std::string>{"cat.md", "dog.md"})) << arguments;
+    }
+  }
+}
+
+// The query is embedded beside the keyword leg, but every read of a semantic or hybrid
+// search, scoped or not, the rebuild of the vector index included, is on one connection.
+TEST_F(SemanticSearchTest, EverySearchModeTakesOnePoolLease) {
+  server_with_model();
+  write("late.md", "# Late\n\nroses in the late garden\n");
+  scan();
+  auto model = load_model();
+  embed_pending(model);  // the next unscoped vector leg rebuilds the index
+  for (const char* mode : {"hybrid", "semantic", "keyword"}) {
+    for (const Json& filter : {Json::object(), Json{{"min_words", 0}}}) {
+      Json arguments = filter;
+      arguments["query"] = "garden roses";
+      arguments["mode"] = mode;
+      const std::uint64_t before = pool().leases();
+      EXPECT_GT(call("search_notes", arguments)["count"].get<int>(), 0) << arguments;
+      EXPECT_EQ(pool().leases() - before, 1u) << arguments;
     }
   }
 }

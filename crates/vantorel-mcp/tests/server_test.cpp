@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +91,28 @@ TEST_F(VaultMcpTest, CallErrorsCarryTheirCodesAndMessages) {
   const auto outcome = server_.call_tool(json(R"({"name":"list_tags","arguments":{"limit":"x","deep":[1,2]}})"));
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().code, -32603);
+}
+
+TEST_F(VaultMcpTest, AnUnknownToolIsNamedInTheLogOnly) {
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+  auto logger = spdlog::get("vantorel_mcp");
+  if (!logger) {
+    logger = std::make_shared<spdlog::logger>("vantorel_mcp", sink);
+    spdlog::register_logger(logger);
+  } else {
+    logger->sinks().push_back(sink);
+  }
+  logger->set_level(spdlog::level::trace);
+  const auto outcome = server_.call_tool(json(R"({"name":"Search_Notes\nforged line","arguments":{}})"));
+  std::erase(logger->sinks(), sink);
+
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().code, -32602);
+  EXPECT_EQ(outcome.error().message, "tool not found");
+  const auto lines = sink->last_formatted();
+  ASSERT_EQ(lines.size(), 1u);
+  // Quoted and escaped: the client's text cannot start a log line of its own.
+  EXPECT_NE(lines[0].find(R"(tool not found: "Search_Notes\nforged line")"), std::string::npos) << lines[0];
 }
 
 TEST_F(VaultMcpTest, UndeclaredCapabilitiesGetDefaultAnswers) {

@@ -34,12 +34,12 @@ std::vector<VectorHit> vector_search_scoped(embed_engine::EmbedEngine& engine, c
                                             std::size_t k);
 
 // The full-text ranking, or the keyword ranking with its snippets when the full-text
-// index finds nothing.
+// index finds nothing, read on the caller's connection.
 struct LexicalRanking {
   std::vector<std::string> ids;
   std::unordered_map<std::string, std::string> snippets;  // keyword hits only
 };
-vantorel_core::Result<LexicalRanking> lexical_ranking(const vantorel_core::db::Pool& pool, const std::string& text,
+vantorel_core::Result<LexicalRanking> lexical_ranking(vantorel_core::db::Connection& conn, const std::string& text,
                                                       std::size_t pool_size,
                                                       const std::optional<std::vector<std::string>>& scope);
 

@@ -2,6 +2,7 @@
 // or a plain filtered listing when the query has no free words.
 #include <algorithm>
 #include <future>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -46,13 +47,9 @@ std::string_view trim_unicode(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-std::string shown_title(const notes::NoteRow& row) {
-  return row.title.empty() ? vantorel_core::path_text::basename_no_ext(row.path) : row.title;
-}
-
 SearchResult result_of(const notes::NoteRow& row, std::string snippet, float score) {
-  return SearchResult{row.id, row.path, shown_title(row), std::move(snippet), score,
-                      static_cast<double>(row.updated_at)};
+  return SearchResult{row.id,  row.path, vantorel_core::path_text::title_or_file_name(row.title, row.path),
+                      std::move(snippet), score, static_cast<double>(row.updated_at)};
 }
 
 // The live notes the filters are tested on, newest change first. A note without a tag
@@ -153,29 +150,61 @@ IpcResult<std::vector<SearchResult>> search_notes(AppState& state, EmbedEngine& 
     return scope ? vector_search_scoped(engine, pool, free_text, *scope, pool_size)
                  : vector_search(engine, pool, free_text, pool_size);
   });
-  auto lexical = lexical_ranking(pool, free_text, pool_size, scope);
+
+  auto ranked = vantorel_core::db::with_connection(
+      pool, [&](vantorel_core::db::Connection& conn) { return lexical_ranking(conn, free_text, pool_size, scope); });
+  // No connection is held while the semantic leg, which reads through the pool too, is
+  // awaited.
   const std::vector<VectorHit> semantic = semantic_future.get();
-  if (!lexical) return ipc_fail(IpcError::from(lexical.error()));
-
-  const auto fused = fuse(lexical->ids, semantic);
+  if (!ranked) return ipc_fail(IpcError::from(ranked.error()));
+  const LexicalRanking& lexical = *ranked;
+  const auto fused = fuse(lexical.ids, semantic);
   if (fused.empty()) return std::vector<SearchResult>{};
-  std::vector<std::string> ids;
-  ids.reserve(fused.size());
-  for (const auto& [id, score] : fused) ids.push_back(id);
-  auto rows = notes::rows_by_ids(pool, ids);
-  if (!rows) return ipc_fail(IpcError::from(rows.error()));
-  std::unordered_map<std::string, const notes::NoteRow*> row_of;
-  for (const auto& row : *rows) row_of.emplace(row.id, &row);
 
-  std::vector<std::string> order = std::move(ids);
-  if (has_structure) {
-    std::vector<NoteFacts> facts;
-    for (const auto& id : order) {
-      if (const auto row = row_of.find(id); row != row_of.end()) facts.push_back(note_row_to_facts(*row->second));
+  // The rows of the fused notes and their snippets are read on one connection, in one
+  // snapshot of the index.
+  std::vector<std::string> order;
+  std::unordered_map<std::string, notes::NoteRow> row_of;
+  std::unordered_map<std::string, std::string> previews;
+  auto read = vantorel_core::db::with_snapshot(pool, [&](vantorel_core::db::Connection& conn) -> vantorel_core::Result<void> {
+    order.reserve(fused.size());
+    for (const auto& [id, score] : fused) order.push_back(id);
+    // The structure's filters and sort need every fused note; without them only the
+    // first notes of the fused order can be shown.
+    const std::span<const std::string> shown_ids(order.data(),
+                                                 has_structure ? order.size() : std::min(order.size(), max_results));
+    auto rows = notes::rows_by_ids(conn, shown_ids);
+    if (!rows) return vantorel_core::fail(std::move(rows).error());
+    for (auto& row : *rows) {
+      std::string id = row.id;
+      row_of.insert_or_assign(std::move(id), std::move(row));
     }
-    order.clear();
-    for (auto& kept : structured.apply(std::move(facts))) order.push_back(std::move(kept.id));
-  }
+
+    if (has_structure) {
+      std::vector<NoteFacts> facts;
+      for (const auto& id : order) {
+        if (const auto row = row_of.find(id); row != row_of.end()) facts.push_back(note_row_to_facts(row->second));
+      }
+      order.clear();
+      for (auto& kept : structured.apply(std::move(facts))) order.push_back(std::move(kept.id));
+    }
+
+    // Notes found by full text alone show their first chunk's preview: read for the
+    // shown notes in one statement. A failure leaves their snippets empty.
+    std::unordered_set<std::string> previewed;
+    for (const auto& hit : semantic) previewed.insert(hit.note_id);
+    std::vector<std::string> wanted;
+    for (std::size_t i = 0; i < std::min(order.size(), max_results); ++i) {
+      const std::string& id = order[i];
+      if (row_of.contains(id) && !lexical.snippets.contains(id) && !previewed.contains(id)) wanted.push_back(id);
+    }
+    if (!wanted.empty()) {
+      auto first = vantorel_core::keyword::first_chunk_previews(conn, wanted);
+      if (first) previews = std::move(*first);
+    }
+    return {};
+  });
+  if (!read) return ipc_fail(IpcError::from(read.error()));
 
   std::unordered_map<std::string, double> score_of(fused.begin(), fused.end());
   std::unordered_map<std::string, const std::string*> preview_of;
@@ -188,15 +217,15 @@ IpcResult<std::vector<SearchResult>> search_notes(AppState& state, EmbedEngine& 
     const auto row = row_of.find(id);
     if (row == row_of.end()) continue;  // trashed since it was ranked: its slot is used up
     std::string snippet;
-    if (const auto kw = lexical->snippets.find(id); kw != lexical->snippets.end()) {
+    if (const auto kw = lexical.snippets.find(id); kw != lexical.snippets.end()) {
       snippet = kw->second;
     } else if (const auto preview = preview_of.find(id); preview != preview_of.end()) {
       snippet = *preview->second;
-    } else {
-      snippet = vantorel_core::keyword::note_snippet(pool, id, {});
+    } else if (const auto first = previews.find(id); first != previews.end()) {
+      snippet = first->second;
     }
     const auto score = score_of.find(id);
-    results.push_back(result_of(*row->second, std::move(snippet),
+    results.push_back(result_of(row->second, std::move(snippet),
                                 static_cast<float>(score == score_of.end() ? 0.0 : score->second)));
   }
   return results;

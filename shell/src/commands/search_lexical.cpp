@@ -8,7 +8,7 @@
 
 namespace vantorel_lib::commands {
 
-vantorel_core::Result<LexicalRanking> lexical_ranking(const vantorel_core::db::Pool& pool, const std::string& text,
+vantorel_core::Result<LexicalRanking> lexical_ranking(vantorel_core::db::Connection& conn, const std::string& text,
                                                       std::size_t pool_size,
                                                       const std::optional<std::vector<std::string>>& scope) {
   namespace fts = vantorel_core::fts;
@@ -16,16 +16,16 @@ vantorel_core::Result<LexicalRanking> lexical_ranking(const vantorel_core::db::P
   LexicalRanking ranking;
   const auto limit = static_cast<std::uint32_t>(pool_size);
   if (pool_size > 0 && !fts::build_match_expression(text).empty()) {
-    auto hits = scope ? fts::search_within(pool, text, *scope, limit) : fts::search(pool, text, limit);
+    auto hits = scope ? fts::search_within(conn, text, *scope, limit) : fts::search(conn, text, limit);
     if (!hits) return vantorel_core::fail(std::move(hits).error());
     for (auto& hit : *hits) ranking.ids.push_back(std::move(hit.note_id));
     if (!ranking.ids.empty()) return ranking;
   }
 
   auto hits = [&] {
-    if (!scope) return keyword::keyword_search(pool, text, pool_size);
+    if (!scope) return keyword::keyword_search(conn, text, pool_size);
     const std::unordered_set<std::string> allowed(scope->begin(), scope->end());
-    return keyword::keyword_search_within(pool, text, allowed, pool_size);
+    return keyword::keyword_search_within(conn, text, allowed, pool_size);
   }();
   if (!hits) return vantorel_core::fail(std::move(hits).error());
   for (auto& [hit, updated_at] : *hits) {

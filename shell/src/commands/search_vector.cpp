@@ -55,12 +55,6 @@ std::shared_ptr<const VectorIndex> current_index(EmbedEngine& engine, const db::
   }
 }
 
-std::string placeholders(std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += i == 0 ? "?" : ",?";
-  return out;
-}
-
 }  // namespace
 
 std::vector<VectorHit> vector_search(EmbedEngine& engine, const db::Pool& pool, const std::string& query,
@@ -82,22 +76,17 @@ std::vector<VectorHit> vector_search(EmbedEngine& engine, const db::Pool& pool, 
   if (matches.empty()) return {};
 
   // A hash stands for every live chunk that carries it, possibly of several notes.
-  std::unordered_map<std::string, std::vector<VectorHit>> notes_of_hash;
-  auto resolved = db::with_connection(pool, [&](db::Connection& conn) -> vantorel_core::Result<void> {
-    auto stmt = conn.prepare("SELECT content_hash, note_id, content_preview FROM chunks\n         WHERE content_hash IN (" +
-                             placeholders(matches.size()) + ") AND deleted_at IS NULL");
-    if (!stmt) return vantorel_core::fail(std::move(stmt).error());
-    for (std::size_t i = 0; i < matches.size(); ++i) stmt->bind(static_cast<int>(i + 1), matches[i].first);
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return vantorel_core::fail(std::move(row).error());
-      if (!*row) return {};
-      notes_of_hash[stmt->text(0)].push_back(VectorHit{stmt->text(1), stmt->opt_text(2).value_or("")});
-    }
-  });
-  if (!resolved) {
-    warn("vector search: chunk resolve failed", resolved.error().message());
+  std::vector<std::string> hashes;
+  hashes.reserve(matches.size());
+  for (const auto& match : matches) hashes.push_back(match.first);
+  auto chunks = embed_index::chunks_with_hashes(pool, hashes);
+  if (!chunks) {
+    warn("vector search: chunk resolve failed", chunks.error().message());
     return {};
+  }
+  std::unordered_map<std::string, std::vector<VectorHit>> notes_of_hash;
+  for (auto& chunk : *chunks) {
+    notes_of_hash[chunk.content_hash].push_back(VectorHit{std::move(chunk.note_id), std::move(chunk.content_preview)});
   }
 
   std::vector<VectorHit> ranking;

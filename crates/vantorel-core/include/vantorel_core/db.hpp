@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -75,6 +76,10 @@ class Pool {
   // Connections currently open (idle and lent out).
   std::size_t size() const;
   std::size_t idle() const;
+  // Callers waiting in acquire() right now.
+  std::size_t waiting() const;
+  // Connections lent out since the pool was opened.
+  std::uint64_t leases() const;
 
   static Result<Pool> open(const std::filesystem::path& database_file, const PoolOptions& options);
 
@@ -88,6 +93,17 @@ template <class F>
 auto with_connection(const Pool& pool, F&& body) -> decltype(body(std::declval<Connection&>())) {
   auto lease = pool.acquire();
   if (!lease) return fail(std::move(lease).error());
+  return body(**lease);
+}
+
+// The same inside one read transaction: every statement of the body reads the same
+// snapshot of the database, however many there are.
+template <class F>
+auto with_snapshot(const Pool& pool, F&& body) -> decltype(body(std::declval<Connection&>())) {
+  auto lease = pool.acquire();
+  if (!lease) return fail(std::move(lease).error());
+  auto snapshot = ReadTransaction::begin(**lease);
+  if (!snapshot) return fail(std::move(snapshot).error());
   return body(**lease);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -45,20 +46,35 @@ struct ScopedSemanticHit {
   bool operator==(const ScopedSemanticHit&) const = default;
 };
 
+// A live chunk whose text has a looked-up hash.
+struct ChunkOfHash {
+  std::string content_hash;
+  std::string note_id;
+  std::string content_preview;  // empty when the chunk has none
+  std::string heading_path;     // empty when the chunk has none
+  bool operator==(const ChunkOfHash&) const = default;
+};
+
+// (note id, heading path): one section of a note.
+using SectionKey = std::pair<std::string, std::string>;
+
 // 4 bytes per component, little-endian IEEE 754, in component order.
 std::string vec_to_bytes(std::span<const float> vec);
 // The inverse; 1 to 3 trailing bytes are ignored.
 std::vector<float> bytes_to_vec(std::string_view bytes);
 
 Result<Fingerprint> active_fingerprint(const db::Pool& pool);
+Result<Fingerprint> active_fingerprint(db::Connection& conn);
 
 // (content hash, vector) of every active row whose hash a live chunk still uses, each
 // hash once, in the database's order.
 Result<std::vector<KeyedVector>> all_vectors(const db::Pool& pool);
+Result<std::vector<KeyedVector>> all_vectors(db::Connection& conn);
 
 // The vault's minimum similarity for semantic hits (app_meta "semantic_threshold"),
 // 0.35 when missing, unreadable or outside 0..1. Never fails.
 float semantic_threshold(const db::Pool& pool);
+float semantic_threshold(db::Connection& conn);
 
 Result<std::int64_t> pending_count(const db::Pool& pool);
 Result<std::int64_t> active_count(const db::Pool& pool);
@@ -101,6 +117,21 @@ class CentroidCache {
 Result<std::vector<ScopedSemanticHit>> scoped_semantic_search(const db::Pool& pool, std::span<const float> query,
                                                               std::span<const std::string> note_ids, float threshold,
                                                               std::size_t limit);
+Result<std::vector<ScopedSemanticHit>> scoped_semantic_search(db::Connection& conn, std::span<const float> query,
+                                                              std::span<const std::string> note_ids, float threshold,
+                                                              std::size_t limit);
+
+// The live chunks whose text has one of the hashes (one text is stored once, so a hash
+// can stand for chunks of several notes), in the database's order; one statement per
+// 900 hashes.
+Result<std::vector<ChunkOfHash>> chunks_with_hashes(db::Connection& conn, std::span<const std::string> hashes);
+Result<std::vector<ChunkOfHash>> chunks_with_hashes(const db::Pool& pool, std::span<const std::string> hashes);
+
+// The text of each section asked for: the embedding-queue texts of the note's live
+// chunks under that heading path, in chunk order, joined with a blank line, the heading
+// path written once in front (when not empty) instead of at the start of every text.
+// Sections without a live chunk text have no entry.
+Result<std::map<SectionKey, std::string>> section_texts(db::Connection& conn, std::span<const SectionKey> pairs);
 
 // The notes closest in meaning to a note: cosine similarity of centroids, leaving out
 // the note itself and every locked note, keeping similarities at or above the vault's

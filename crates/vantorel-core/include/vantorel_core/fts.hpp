@@ -50,10 +50,14 @@ Result<void> remove(db::Connection& conn, std::string_view note_id);
 // returns the number of notes written, 0 when it had been done.
 Result<std::uint32_t> backfill_if_needed(const db::Pool& pool);
 
-// Best-ranked notes of the whole index, at most `limit`, best first.
+// Best-ranked notes of the whole index, at most `limit`, best first. Rows are not
+// matched against the notes: a row of a note no longer live is a hit too.
 Result<std::vector<SearchHit>> search(const db::Pool& pool, std::string_view search_text, std::uint32_t limit);
+Result<std::vector<SearchHit>> search(db::Connection& conn, std::string_view search_text, std::uint32_t limit);
 // The same, restricted to the given note ids (sent in statements of at most 900 ids).
 Result<std::vector<SearchHit>> search_within(const db::Pool& pool, std::string_view search_text,
+                                             std::span<const std::string> note_ids, std::uint32_t limit);
+Result<std::vector<SearchHit>> search_within(db::Connection& conn, std::string_view search_text,
                                              std::span<const std::string> note_ids, std::uint32_t limit);
 
 }  // namespace vantorel_core::fts

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -39,11 +40,20 @@ std::string excerpt(std::string_view text, std::string_view word);
 // updated; each hit paired with its updated_at (ms, NULL as 0). At most max_hits.
 Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(const db::Pool& pool, std::string_view query,
                                                                         std::size_t max_hits);
+Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search(db::Connection& conn, std::string_view query,
+                                                                        std::size_t max_hits);
 
 // The same among the notes of `scope` only; notes outside it never take a place
 // within max_hits.
 Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search_within(
     const db::Pool& pool, std::string_view query, const std::unordered_set<std::string>& scope, std::size_t max_hits);
+Result<std::vector<std::pair<KeywordHit, std::int64_t>>> keyword_search_within(
+    db::Connection& conn, std::string_view query, const std::unordered_set<std::string>& scope, std::size_t max_hits);
+
+// The preview of each note's first live chunk, for those of the ids that have a live
+// chunk (a NULL preview reads as empty); one statement per 900 ids.
+Result<std::unordered_map<std::string, std::string>> first_chunk_previews(db::Connection& conn,
+                                                                         std::span<const std::string> note_ids);
 
 // The snippet shown for a note: an excerpt of its first chunk that contains a word
 // (words and forms in order), else the preview of its first chunk. Never fails: a

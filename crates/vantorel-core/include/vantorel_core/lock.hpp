@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -22,6 +23,7 @@ struct LockListing {
 // Ids of every effectively locked live note: own flag, or below a locked folder. The
 // folder test uses LIKE, so it ignores ASCII case ('Work' covers 'work/a.md').
 Result<std::unordered_set<std::string>> locked_note_ids(const db::Pool& pool);
+Result<std::unordered_set<std::string>> locked_note_ids(db::Connection& conn);
 
 // True when a proper ancestor folder of the path is locked (exact comparison). The
 // path itself is not looked up; a path without '/' gives false without a statement.
@@ -32,6 +34,13 @@ Result<bool> is_path_under_locked_folder(const db::Pool& pool, std::string_view 
 Result<bool> is_note_locked(const db::Pool& pool, std::string_view note_id);
 
 Result<LockListing> lock_listing(const db::Pool& pool);
+
+// The locked folders, sorted.
+Result<std::vector<std::string>> locked_folders(const db::Pool& pool);
+
+// The number of live notes with their own flag at any depth below the folder (paths
+// starting with the folder and "/", byte for byte).
+Result<std::int64_t> count_locked_notes_below(const db::Pool& pool, std::string_view folder);
 
 // Sets or clears a live note's own flag; other ids change nothing.
 Result<void> set_note_locked(const db::Pool& pool, std::string_view note_id, bool locked);

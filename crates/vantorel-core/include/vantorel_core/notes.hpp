@@ -72,12 +72,17 @@ Result<std::vector<NoteRow>> list(const db::Pool& pool, SortOrder order, std::in
 Result<std::vector<NoteRow>> list_tagged(const db::Pool& pool, SortOrder order, std::span<const std::string> tags);
 
 // Rows of the live notes among the ids, in the database's order; an id given twice
-// gives one row. No ids: no statement.
+// gives one row. No ids: no statement. Ids go in statements of at most 900.
 Result<std::vector<NoteRow>> rows_by_ids(const db::Pool& pool, std::span<const std::string> note_ids);
+Result<std::vector<NoteRow>> rows_by_ids(db::Connection& conn, std::span<const std::string> note_ids);
+// The same rows without their tags and backlink counts, for callers that complete
+// only some of them with `hydrate`.
+Result<std::vector<NoteRow>> bare_rows_by_ids(db::Connection& conn, std::span<const std::string> note_ids);
 
 // Completes rows read by the row query with their tags and backlink counts, keeping
 // their order.
 Result<std::vector<NoteRow>> hydrate(const db::Pool& pool, std::vector<NoteRow> rows);
+Result<std::vector<NoteRow>> hydrate(db::Connection& conn, std::vector<NoteRow> rows);
 
 // Live notes that link to the note (wikilinks and embeds), most recently changed
 // first. Their backlink_count is 0 and starred false: neither is computed here.
@@ -87,6 +92,17 @@ Result<std::int64_t> count_live(const db::Pool& pool);
 
 // Every live note's (id, path, title), by path.
 Result<std::vector<PathEntry>> all_paths(const db::Pool& pool);
+Result<std::vector<PathEntry>> all_paths(db::Connection& conn);
+
+// A tag row of a live note.
+struct NoteTag {
+  std::string tag;
+  std::string note_id;
+  bool operator==(const NoteTag&) const = default;
+};
+
+// Every tag row of the live notes, in the database's order.
+Result<std::vector<NoteTag>> live_note_tags(const db::Pool& pool);
 
 // Every tag of a live note with its number of live notes, most used first, ties by
 // tag ignoring ASCII case. Tags that differ in case are separate entries.

@@ -20,4 +20,8 @@ inline std::string display(const std::filesystem::path& path) { return lossy_utf
 // other letter cases stay.
 std::string basename_no_ext(std::string_view path);
 
+// The title a note is shown with: its stored title, else (NULL or empty) basename_no_ext
+// of its path.
+std::string title_or_file_name(std::string_view title, std::string_view path);
+
 }  // namespace vantorel_core::path_text

@@ -179,6 +179,22 @@ class Transaction {
   bool open_ = true;
 };
 
+// A read transaction: BEGIN (deferred) on a connection in autocommit mode, so that
+// every statement until its end reads the same snapshot of the database; inside a
+// transaction already open it adds nothing. Ended (COMMIT) on destruction.
+class ReadTransaction {
+ public:
+  static Result<ReadTransaction> begin(Connection& conn);
+  ReadTransaction(ReadTransaction&& other) noexcept;
+  ReadTransaction& operator=(ReadTransaction&&) = delete;
+  ReadTransaction(const ReadTransaction&) = delete;
+  ~ReadTransaction();
+
+ private:
+  explicit ReadTransaction(Connection* conn) : conn_(conn) {}
+  Connection* conn_;  // null when the transaction was the caller's
+};
+
 // Milliseconds since the Unix epoch (UTC), the time unit of the database.
 std::int64_t now_ms();
 

@@ -11,33 +11,27 @@
 #include <vector>
 
 #include "vantorel_core/db.hpp"
+#include "vantorel_core/notes.hpp"
 #include "vantorel_core/path_text.hpp"
 
 #include "vantorel_mcp/json.hpp"
 #include "vantorel_mcp/mcp_error.hpp"
 
 // The small pieces with which the tools shape their answers: the note object,
-// instants as text, the successful result, and two SQL/text helpers.
+// instants as text, the successful result, and the file-name title.
 namespace vantorel_mcp::server {
 
-// Display metadata of one live note.
-struct NoteMeta {
-  std::string id;
-  std::string path;
-  std::string title;    // empty when the column is NULL
-  std::string excerpt;  // empty when the column is NULL
-  std::vector<std::string> tags;  // ascending by tag, byte order
-  std::int64_t created_at = 0;    // Unix milliseconds
-  std::int64_t updated_at = 0;
-  std::int32_t word_count = 0;
-  std::int32_t backlink_count = 0;
-  bool starred = false;
-};
+// Display metadata of one live note: the core library's note row (its cover is not
+// part of the note object).
+using NoteMeta = vantorel_core::notes::NoteRow;
 
 using NoteMetaMap = std::unordered_map<std::string, NoteMeta>;
 
-// The metadata of the live notes among `ids` (any order, duplicates allowed), read
-// with three statements; trashed and unknown ids have no entry. A failing statement
+// Moves the rows into the map, each under its note id.
+void add_metas(NoteMetaMap& metas, std::vector<NoteMeta> rows);
+
+// The metadata of the live notes among `ids` (any order, duplicates allowed);
+// trashed and unknown ids have no entry. A failing statement
 // gives -32603 "db: " and the database error's text, never a partial map.
 McpResult<NoteMetaMap> fetch_note_metas(const vantorel_core::db::Pool& pool, std::span<const std::string> ids);
 
@@ -64,9 +58,6 @@ std::optional<std::int64_t> parse_iso_to_ms(std::string_view text);
 
 // A successful tool result holding the value as one compact JSON text item.
 CallToolResult ok_json(const Json& value);
-
-// "?,?,?" for 3; empty for 0.
-std::string placeholders(std::size_t n);
 
 // The last path segment without a trailing ".md" (exact case).
 using vantorel_core::path_text::basename_no_ext;

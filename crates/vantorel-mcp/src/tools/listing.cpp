@@ -1,3 +1,4 @@
+// list_notes and list_tags: filtered pages of notes and tag counts, locked notes left out.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -6,7 +7,8 @@
 
 #include "tools/listing_dates.hpp"
 #include "tools/search_rows.hpp"
-#include "vantorel_core/escape_like.hpp"
+#include "vantorel_core/notes.hpp"
+#include "vantorel_core/notes_filter.hpp"
 #include "vantorel_core/lock.hpp"
 #include "vantorel_mcp/note_records.hpp"
 #include "vantorel_mcp/server.hpp"
@@ -16,20 +18,20 @@ namespace vantorel_mcp::server {
 
 namespace {
 
-namespace db = vantorel_core::db;
 namespace unicode = vantorel_storage::unicode;
 using unicode::ascii_lower;
 
 constexpr std::uint32_t kDefaultLimit = 100;
 constexpr std::uint32_t kMaxLimit = 500;
 
-const char* order_by(const std::optional<std::string>& sort) {
+vantorel_core::notes::FilterOrder list_order(const std::optional<std::string>& sort) {
+  using vantorel_core::notes::FilterOrder;
   const std::string key = sort ? ascii_lower(*sort) : std::string();
-  if (key == "updated_desc") return "updated_at DESC, path";
-  if (key == "updated_asc") return "updated_at ASC, path";
-  if (key == "created_desc") return "created_at DESC, path";
-  if (key == "created_asc") return "created_at ASC, path";
-  return "path";
+  if (key == "updated_desc") return FilterOrder::UpdatedDesc;
+  if (key == "updated_asc") return FilterOrder::UpdatedAsc;
+  if (key == "created_desc") return FilterOrder::CreatedDesc;
+  if (key == "created_asc") return FilterOrder::CreatedAsc;
+  return FilterOrder::Path;
 }
 
 std::string trim_folder(std::string_view text) {
@@ -43,53 +45,26 @@ std::string trim_folder(std::string_view text) {
 
 McpResult<CallToolResult> VaultMcp::list_notes(ListArgs args) const {
   const VaultMcpState& state = *shared_state();
-  std::string sql = "SELECT id FROM notes WHERE deleted_at IS NULL";
-  std::vector<std::string> texts;
-  std::vector<std::int64_t> numbers;  // bound after the texts: the folder comes first
-
   // SQLite would end the text at a NUL and match a shorter folder.
   if (args.folder && args.folder->find('\0') != std::string::npos) {
     return mcp_fail(McpError::invalid_params("folder must not contain NUL characters"));
   }
-  const std::string folder = args.folder ? trim_folder(*args.folder) : std::string();
-  if (!folder.empty()) {
-    sql += " AND path LIKE ? ESCAPE '\\'";
-    texts.push_back(vantorel_core::escape_like(folder) + "/%");
-  }
-  const auto add_bound = [&](const std::optional<std::string>& text, bool upper, const char* clause) {
-    if (!text) return;
-    const auto ms = upper ? until_bound_ms(*text) : since_bound_ms(*text);
-    if (!ms) return;  // an unreadable date is no filter
-    sql += clause;
-    numbers.push_back(*ms);
-  };
-  add_bound(args.updated_since, false, " AND updated_at >= ?");
-  add_bound(args.updated_until, true, " AND updated_at <= ?");
-  add_bound(args.created_since, false, " AND created_at >= ?");
-  add_bound(args.created_until, true, " AND created_at <= ?");
-  sql += std::string(" ORDER BY ") + order_by(args.sort) + " LIMIT ? OFFSET ?";
-  numbers.push_back(std::clamp(args.limit.value_or(kDefaultLimit), 1u, kMaxLimit));
-  numbers.push_back(args.offset.value_or(0));
-
-  std::vector<std::string> page;
-  auto done = rows::each_row(
-      state.pool, sql,
-      [&](db::Statement& s) {
-        int index = 0;
-        for (const auto& text : texts) s.bind(++index, text);
-        for (const auto number : numbers) s.bind(++index, number);
-      },
-      [&](db::Statement& row) { page.push_back(row.text(0)); });
-  if (!done) return mcp_fail(rows::db_failure(done.error()));
+  vantorel_core::notes::NoteFilter filter;
+  if (args.folder) filter.folder = trim_folder(*args.folder);
+  set_date_bounds(filter, args);
+  auto page = vantorel_core::notes::filtered_ids(state.pool, filter, list_order(args.sort),
+                                                 std::clamp(args.limit.value_or(kDefaultLimit), 1u, kMaxLimit),
+                                                 args.offset.value_or(0));
+  if (!page) return mcp_fail(rows::db_failure(page.error()));
 
   // Cut before the lock filter: a page can hold fewer notes although more follow.
   auto locked = vantorel_core::lock::locked_note_ids(state.pool);
   if (!locked) return mcp_fail(rows::internal("locked_note_ids: ", locked.error()));
-  std::erase_if(page, [&](const std::string& id) { return locked->contains(id); });
+  std::erase_if(*page, [&](const std::string& id) { return locked->contains(id); });
 
-  auto metas = fetch_note_metas(state.pool, page);
+  auto metas = fetch_note_metas(state.pool, *page);
   if (!metas) return mcp_fail(std::move(metas).error());
-  Json notes = note_list_from_ids(page, *metas);
+  Json notes = note_list_from_ids(*page, *metas);
   Json answer = Json::object();
   const std::size_t count = notes.size();
   answer["notes"] = std::move(notes);
@@ -102,13 +77,12 @@ McpResult<CallToolResult> VaultMcp::list_tags() const {
   auto locked = vantorel_core::lock::locked_note_ids(state.pool);
   if (!locked) return mcp_fail(rows::internal("locked_note_ids: ", locked.error()));
 
+  auto tag_rows = vantorel_core::notes::live_note_tags(state.pool);
+  if (!tag_rows) return mcp_fail(rows::db_failure(tag_rows.error()));
   std::map<std::string, std::int64_t> counts;
-  auto done = rows::each_row(
-      state.pool, "SELECT t.tag, t.note_id FROM tags t JOIN notes n ON n.id = t.note_id WHERE n.deleted_at IS NULL",
-      rows::no_params, [&](db::Statement& row) {
-        if (!locked->contains(row.text(1))) ++counts[row.text(0)];
-      });
-  if (!done) return mcp_fail(rows::db_failure(done.error()));
+  for (const auto& row : *tag_rows) {
+    if (!locked->contains(row.note_id)) ++counts[row.tag];
+  }
 
   // Most used first; the map already holds equal counts in byte order of the tag.
   std::vector<std::pair<std::string, std::int64_t>> ordered(counts.begin(), counts.end());

@@ -1,3 +1,4 @@
+// list_folders: the vault's folders on disk with their note counts, locked folders left out.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +9,8 @@
 
 #include "tools/search_rows.hpp"
 #include "vantorel_core/error.hpp"
+#include "vantorel_core/lock.hpp"
+#include "vantorel_core/notes.hpp"
 #include "vantorel_mcp/note_records.hpp"
 #include "vantorel_mcp/server.hpp"
 #include "vantorel_storage/path.hpp"
@@ -16,7 +19,6 @@ namespace vantorel_mcp::server {
 
 namespace {
 
-namespace db = vantorel_core::db;
 namespace fs = std::filesystem;
 
 // Collects the folders below `dir` (relative paths as "a/b", NFC). Hidden folders are
@@ -65,27 +67,24 @@ McpResult<CallToolResult> VaultMcp::list_folders() const {
   if (!scanned) return mcp_fail(rows::internal("scan folders: ", scanned.error()));
   std::vector<std::string> folders = std::move(*scanned);
 
-  std::vector<std::string> locked;
-  auto listed = rows::each_row(state.pool, "SELECT path FROM folder_locks ORDER BY path", rows::no_params,
-                               [&](db::Statement& row) { locked.push_back(row.text(0)); });
-  if (!listed) return mcp_fail(rows::internal("lock list: ", listed.error()));
+  auto locked = vantorel_core::lock::locked_folders(state.pool);
+  if (!locked) return mcp_fail(rows::internal("lock list: ", locked.error()));
   std::erase_if(folders, [&](const std::string& folder) {
-    return std::any_of(locked.begin(), locked.end(), [&](const std::string& l) { return is_at_or_below(folder, l); });
+    return std::any_of(locked->begin(), locked->end(), [&](const std::string& l) { return is_at_or_below(folder, l); });
   });
 
   // Every live note counts in each listed folder above it, locked notes included.
   std::unordered_map<std::string, std::int64_t> counts;
   for (const auto& folder : folders) counts.emplace(folder, 0);
-  auto noted = rows::each_row(state.pool, "SELECT path FROM notes WHERE deleted_at IS NULL", rows::no_params,
-                              [&](db::Statement& row) {
-                                const std::string_view path = row.text_view(0);
-                                for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
-                                     slash = path.find('/', slash + 1)) {
-                                  const auto it = counts.find(std::string(path.substr(0, slash)));
-                                  if (it != counts.end()) ++it->second;
-                                }
-                              });
-  if (!noted) return mcp_fail(rows::db_failure(noted.error()));
+  auto notes = vantorel_core::notes::all_paths(state.pool);
+  if (!notes) return mcp_fail(rows::db_failure(notes.error()));
+  for (const auto& note : *notes) {
+    const std::string_view path = note.path;
+    for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+      const auto it = counts.find(std::string(path.substr(0, slash)));
+      if (it != counts.end()) ++it->second;
+    }
+  }
 
   Json list = Json::array();
   for (const auto& folder : folders) {

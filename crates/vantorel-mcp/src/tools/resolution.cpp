@@ -1,9 +1,10 @@
+// resolve_note: the live notes a name, title, alias or wikilink may mean.
 #include <string>
 #include <string_view>
 
 #include "tools/resolution.hpp"
 #include "tools/search_rows.hpp"
-#include "vantorel_core/escape_like.hpp"
+#include "vantorel_core/notes_names.hpp"
 #include "vantorel_core/lock.hpp"
 #include "vantorel_mcp/note_records.hpp"
 #include "vantorel_mcp/server.hpp"
@@ -13,7 +14,6 @@ namespace vantorel_mcp::server {
 
 namespace {
 
-namespace db = vantorel_core::db;
 namespace unicode = vantorel_storage::unicode;
 
 // "[[Projects/Plan#Goals|the plan]]" -> "Projects/Plan": the note part of a wikilink,
@@ -29,13 +29,6 @@ std::string clean_name(std::string_view name) {
   return unicode::to_nfc(name);
 }
 
-// All rules at once; shorter paths first whatever rule matched.
-constexpr std::string_view kResolveSql =
-    "SELECT id, path, title FROM notes WHERE deleted_at IS NULL AND ( path = ?1 OR path = ?1 || '.md' OR path = ?1 || "
-    "'.markdown' OR path LIKE '%/' || ?2 || '.md' ESCAPE '\\' OR path LIKE '%/' || ?2 || '.markdown' ESCAPE '\\' OR "
-    "frontmatter_id = ?1 OR lower(title) = lower(?1) OR id IN (SELECT note_id FROM note_aliases WHERE alias_lc = "
-    "lower(?1)) ) ORDER BY length(path), path LIMIT 20";
-
 }  // namespace
 
 McpResult<CallToolResult> VaultMcp::resolve_note(ResolveArgs args) const {
@@ -46,16 +39,14 @@ McpResult<CallToolResult> VaultMcp::resolve_note(ResolveArgs args) const {
   auto locked = vantorel_core::lock::locked_note_ids(state.pool);
   if (!locked) return mcp_fail(rows::internal("locked_note_ids: ", locked.error()));
 
-  const std::string pattern = vantorel_core::escape_like(name);
+  auto named = vantorel_core::notes::name_candidates(state.pool, name);
+  if (!named) return mcp_fail(rows::db_failure(named.error()));
   Json candidates = Json::array();
-  auto done = rows::each_row(
-      state.pool, kResolveSql, [&](db::Statement& s) { s.bind(1, name).bind(2, pattern); },
-      [&](db::Statement& row) {
-        // The cap of 20 applies first: locked rows are not replaced by later ones.
-        if (locked->contains(row.text(0))) return;
-        candidates.push_back(path_and_title(row.text(1), row.opt_text(2)));
-      });
-  if (!done) return mcp_fail(rows::db_failure(done.error()));
+  for (const auto& note : *named) {
+    // The cap of 20 applies first: locked rows are not replaced by later ones.
+    if (locked->contains(note.id)) continue;
+    candidates.push_back(path_and_title(note.path, note.title));
+  }
   if (candidates.empty()) {
     return mcp_fail(McpError::invalid_params("no note matches \"" + name +
                                              "\" \xE2\x80\x94 use search_notes to find it by content"));

@@ -1,3 +1,4 @@
+// note_links: a note's backlinks and outgoing links, locked notes hidden.
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -7,6 +8,7 @@
 #include "tools/search_rows.hpp"
 #include "tools/write_path.hpp"
 #include "vantorel_core/lock.hpp"
+#include "vantorel_core/notes_names.hpp"
 #include "vantorel_mcp/note_records.hpp"
 #include "vantorel_mcp/server.hpp"
 
@@ -15,11 +17,7 @@ namespace vantorel_mcp::server {
 namespace {
 
 namespace db = vantorel_core::db;
-
-struct Outgoing {
-  std::string text;
-  std::optional<std::string> target_id;
-};
+namespace notes = vantorel_core::notes;
 
 struct Target {
   std::string path;
@@ -37,34 +35,28 @@ McpResult<CallToolResult> VaultMcp::note_links(PathArg args) const {
   if (!locked) return mcp_fail(rows::internal("locked_note_ids: ", locked.error()));
 
   Json backlinks = Json::array();
-  std::vector<Outgoing> outgoing;
+  std::vector<notes::OutgoingLink> outgoing;
   std::unordered_map<std::string, Target> targets;
-  auto done = db::with_connection(state.pool, [&](db::Connection& conn) -> vantorel_core::Result<void> {
+  auto done = db::with_snapshot(state.pool, [&](db::Connection& conn) -> vantorel_core::Result<void> {
     // A note that links several times, in any way, is listed once.
-    auto found = rows::each_row(
-        conn,
-        "SELECT DISTINCT n.id, n.path, n.title FROM links l JOIN notes n ON n.id = l.source_id WHERE l.target_id = ? "
-        "AND n.deleted_at IS NULL ORDER BY n.path",
-        [&](db::Statement& s) { s.bind(1, *id); },
-        [&](db::Statement& row) {
-          if (!locked->contains(row.text(0))) backlinks.push_back(path_and_title(row.text(1), row.opt_text(2)));
-        });
-    if (!found) return found;
-    found = rows::each_row(
-        conn, "SELECT target_text, target_id FROM links WHERE source_id = ? ORDER BY target_text",
-        [&](db::Statement& s) { s.bind(1, *id); },
-        [&](db::Statement& row) { outgoing.push_back(Outgoing{row.text(0), row.opt_text(1)}); });
-    if (!found) return found;
+    auto linking = notes::linking_notes(conn, *id);
+    if (!linking) return vantorel_core::fail(std::move(linking).error());
+    for (const auto& note : *linking) {
+      if (!locked->contains(note.id)) backlinks.push_back(path_and_title(note.path, note.title));
+    }
+    auto links = notes::outgoing_links(conn, *id);
+    if (!links) return vantorel_core::fail(std::move(links).error());
+    outgoing = std::move(*links);
 
     std::vector<std::string> target_ids;
     for (const auto& link : outgoing) {
       if (link.target_id) target_ids.push_back(*link.target_id);
     }
     if (target_ids.empty()) return {};
-    return rows::each_row(
-        conn, rows::live_notes_by_id_sql(target_ids.size()),
-        [&](db::Statement& s) { rows::bind_texts(s, target_ids); },
-        [&](db::Statement& row) { targets.insert_or_assign(row.text(0), Target{row.text(1), row.opt_text(2)}); });
+    auto named = notes::names_by_ids(conn, target_ids);
+    if (!named) return vantorel_core::fail(std::move(named).error());
+    for (auto& note : *named) targets.insert_or_assign(std::move(note.id), Target{std::move(note.path), std::move(note.title)});
+    return {};
   });
   if (!done) return mcp_fail(rows::db_failure(done.error()));
 

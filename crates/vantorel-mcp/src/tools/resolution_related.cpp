@@ -1,3 +1,4 @@
+// related_notes: the notes closest in meaning to a note, by their centroids.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -8,14 +9,14 @@
 #include "tools/search_rows.hpp"
 #include "tools/write_path.hpp"
 #include "vantorel_core/embed_index.hpp"
+#include "vantorel_core/notes.hpp"
+#include "vantorel_core/notes_lookup.hpp"
 #include "vantorel_mcp/note_records.hpp"
 #include "vantorel_mcp/server.hpp"
 
 namespace vantorel_mcp::server {
 
 namespace {
-
-namespace db = vantorel_core::db;
 
 constexpr std::uint32_t kDefaultLimit = 5;
 constexpr std::uint32_t kMaxLimit = 20;
@@ -24,14 +25,11 @@ constexpr std::uint32_t kMaxLimit = 20;
 
 McpResult<Json> related_for_path(VaultMcpState& state, std::string_view path, std::size_t limit) {
   const std::string rel = lookup_form(path);
-  std::optional<std::string> id;
-  auto looked_up = rows::each_row(
-      state.pool, "SELECT id FROM notes WHERE path = ? AND deleted_at IS NULL",
-      [&](db::Statement& s) { s.bind(1, rel); }, [&](db::Statement& row) { id = row.text(0); });
-  if (!looked_up) return mcp_fail(rows::db_failure(looked_up.error()));
-  if (!id) return Json::array();
+  auto id = vantorel_core::notes::live_id_at_path(state.pool, rel);
+  if (!id) return mcp_fail(rows::db_failure(id.error()));
+  if (!*id) return Json::array();
 
-  auto pairs = vantorel_core::embed_index::related_notes(state.pool, state.centroids, *id, limit);
+  auto pairs = vantorel_core::embed_index::related_notes(state.pool, state.centroids, **id, limit);
   if (!pairs) return mcp_fail(rows::internal("related_notes: ", pairs.error()));
   if (pairs->empty()) return Json::array();
 

@@ -1,3 +1,5 @@
+// search_notes: the filter scope, the ranked legs fused by reciprocal rank, the sort,
+// the page and its note objects.
 #include <algorithm>
 #include <cstdint>
 #include <future>
@@ -11,6 +13,7 @@
 #include "tools/search_rows.hpp"
 #include "vantorel_core/fts.hpp"
 #include "vantorel_core/lock.hpp"
+#include "vantorel_core/notes.hpp"
 #include "vantorel_mcp/note_records.hpp"
 #include "vantorel_storage/unicode.hpp"
 
@@ -26,11 +29,6 @@ constexpr std::uint32_t kMaxLimit = 100;
 constexpr std::size_t kMinPool = 50;
 // Reciprocal-rank fusion constant: damps the weight of the very first ranks.
 constexpr double kRrfK = 60.0;
-// fetch_note_metas binds every id, and a filter-only search passes every live note: a
-// vault beyond SQLite's limit on bound parameters (32,766 by default) is loaded in
-// slices instead of failing.
-constexpr std::size_t kMetaIdsPerCall = 30'000;
-
 enum class Mode { Keyword, Semantic, Hybrid };
 
 Mode requested_mode(const std::optional<std::string>& mode) {
@@ -77,89 +75,94 @@ std::vector<Hit> fuse(std::vector<Hit> keyword, std::vector<Hit> vector) {
   return out;
 }
 
-using MetaLess = bool (*)(const NoteMeta&, const NoteMeta&);
+using RowLess = bool (*)(const vantorel_core::notes::NoteRow&, const vantorel_core::notes::NoteRow&);
 
 // The order of a sort by metadata; none for "relevance" and unknown sorts, which keep
 // the ranking.
-MetaLess meta_order(const std::string& sort) {
-  MetaLess less = nullptr;
+RowLess row_order(const std::string& sort) {
+  using vantorel_core::notes::NoteRow;
+  RowLess less = nullptr;
   if (sort == "updated_desc") {
-    less = [](const NoteMeta& a, const NoteMeta& b) { return a.updated_at > b.updated_at; };
+    less = [](const NoteRow& a, const NoteRow& b) { return a.updated_at > b.updated_at; };
   } else if (sort == "updated_asc") {
-    less = [](const NoteMeta& a, const NoteMeta& b) { return a.updated_at < b.updated_at; };
+    less = [](const NoteRow& a, const NoteRow& b) { return a.updated_at < b.updated_at; };
   } else if (sort == "created_desc") {
-    less = [](const NoteMeta& a, const NoteMeta& b) { return a.created_at > b.created_at; };
+    less = [](const NoteRow& a, const NoteRow& b) { return a.created_at > b.created_at; };
   } else if (sort == "created_asc") {
-    less = [](const NoteMeta& a, const NoteMeta& b) { return a.created_at < b.created_at; };
+    less = [](const NoteRow& a, const NoteRow& b) { return a.created_at < b.created_at; };
   } else if (sort == "title") {
-    less = [](const NoteMeta& a, const NoteMeta& b) { return a.title < b.title; };
+    less = [](const NoteRow& a, const NoteRow& b) { return a.title < b.title; };
   } else if (sort == "words_desc") {
-    less = [](const NoteMeta& a, const NoteMeta& b) { return a.word_count > b.word_count; };
+    less = [](const NoteRow& a, const NoteRow& b) { return a.word_count > b.word_count; };
   }
   return less;
 }
 
-// Orders the hits by metadata. A pair of hits of which one has no metadata counts as
-// equal.
-void sort_hits(std::vector<Hit>& hits, MetaLess less, const NoteMetaMap& metas) {
+// Orders the hits by their rows. A pair of hits of which one has no row counts as equal.
+void sort_hits(std::vector<Hit>& hits, RowLess less, const SearchReads& reads) {
   if (hits.size() < 2) return;
   std::stable_sort(hits.begin(), hits.end(), [&](const Hit& a, const Hit& b) {
-    const auto ma = metas.find(a.id);
-    const auto mb = metas.find(b.id);
-    if (ma == metas.end() || mb == metas.end()) return false;
-    return less(ma->second, mb->second);
+    const auto ra = reads.rows.find(a.id);
+    const auto rb = reads.rows.find(b.id);
+    if (ra == reads.rows.end() || rb == reads.rows.end()) return false;
+    return less(ra->second, rb->second);
   });
 }
 
-McpResult<NoteMetaMap> metas_of(const VaultMcpState& state, std::span<const Hit> hits) {
-  std::vector<std::string> ids;
-  ids.reserve(hits.size());
-  for (const auto& hit : hits) ids.push_back(hit.id);
-  NoteMetaMap all;
-  for (std::size_t start = 0; start < ids.size(); start += kMetaIdsPerCall) {
-    const std::span<const std::string> slice(ids.data() + start, std::min(kMetaIdsPerCall, ids.size() - start));
-    auto metas = fetch_note_metas(state.pool, slice);
-    if (!metas) return mcp_fail(std::move(metas).error());
-    all.merge(*metas);
+// Reads the rows the hits' notes still lack; a failure reads as the metadata step's.
+McpResult<void> read_rows_of(SearchReads& reads, std::span<const Hit> hits) {
+  auto read = read_missing_rows(reads, hits);
+  if (!read) return mcp_fail(McpError::internal_error("db: " + read.error().message()));
+  return {};
+}
+
+// The page's rows completed with their tags and backlink counts, by note id.
+McpResult<NoteMetaMap> page_metas(SearchReads& reads, std::span<const Hit> page) {
+  std::vector<vantorel_core::notes::NoteRow> rows;
+  std::unordered_set<std::string> taken;
+  for (const auto& hit : page) {
+    const auto row = reads.rows.find(hit.id);
+    if (row != reads.rows.end() && taken.insert(hit.id).second) rows.push_back(row->second);
   }
-  return all;
+  auto hydrated = vantorel_core::notes::hydrate(reads.conn, std::move(rows));
+  if (!hydrated) return mcp_fail(McpError::internal_error("db: " + hydrated.error().message()));
+  NoteMetaMap metas;
+  add_metas(metas, std::move(*hydrated));
+  return metas;
 }
 
-McpResult<std::vector<Hit>> keyword_leg(const VaultMcpState& state, const std::string& query,
+McpResult<std::vector<Hit>> keyword_leg(SearchReads& reads, const std::string& query,
                                         const std::optional<std::vector<std::string>>& scope, std::size_t pool_size) {
-  if (!scope) return full_text_ranked(state, query, pool_size);
-  // Within a filter there is no LIKE fall-back.
-  auto ranked = vantorel_core::fts::search_within(state.pool, query, *scope, static_cast<std::uint32_t>(pool_size));
-  if (!ranked) return mcp_fail(rows::internal("fts search: ", ranked.error()));
-  return hits_from_fts(state, *ranked);
+  return scope ? full_text_ranked_within(reads, query, *scope, pool_size) : full_text_ranked(reads, query, pool_size);
 }
 
-McpResult<std::vector<Hit>> vector_leg(const VaultMcpState& state, const std::string& query,
+McpResult<std::vector<Hit>> vector_leg(const VaultMcpState& state, SearchReads& reads, const QueryVector& query_vector,
                                        const std::optional<std::vector<std::string>>& scope, std::size_t pool_size) {
-  return scope ? vector_ranked_within(state, query, *scope, pool_size) : vector_ranked(state, query, pool_size);
+  return scope ? vector_ranked_within(state, reads, query_vector, *scope, pool_size)
+               : vector_ranked(state, reads, query_vector, pool_size);
 }
 
-// The candidates of a ranked search in the given mode. In hybrid mode the two legs,
-// which share nothing but the connection pool, run side by side: the vector leg on a
-// thread of its own, the keyword leg on the caller's.
-McpResult<std::vector<Hit>> ranked_hits(const VaultMcpState& state, Mode mode, const std::string& query,
-                                        const std::optional<std::vector<std::string>>& scope, std::size_t pool_size) {
-  if (mode == Mode::Keyword) return keyword_leg(state, query, scope, pool_size);
-  if (mode == Mode::Semantic) return vector_leg(state, query, scope, pool_size);
+// The candidates of a ranked search in the given mode, every read on the search's one
+// connection. In hybrid mode the query is embedded on a thread of its own (it reads
+// nothing) while the keyword leg runs; the vector leg then takes its vector.
+McpResult<std::vector<Hit>> ranked_hits(const VaultMcpState& state, SearchReads& reads, Mode mode,
+                                        const std::string& query, const std::optional<std::vector<std::string>>& scope,
+                                        std::size_t pool_size) {
+  if (mode == Mode::Keyword) return keyword_leg(reads, query, scope, pool_size);
+  if (mode == Mode::Semantic) {
+    return vector_leg(state, reads, [&] { return embed_query(state, query); }, scope, pool_size);
+  }
 
-  auto vector_future =
-      std::async(std::launch::async, [&state, &query, &scope, pool_size] { return vector_leg(state, query, scope, pool_size); });
-  auto keyword = keyword_leg(state, query, scope, pool_size);
-  auto vector = vector_future.get();
+  auto embedding = std::async(std::launch::async, [&state, &query] { return embed_query(state, query); });
+  auto keyword = keyword_leg(reads, query, scope, pool_size);
   if (!keyword) return mcp_fail(std::move(keyword).error());
+  auto vector = vector_leg(state, reads, [&] { return embedding.get(); }, scope, pool_size);
   if (!vector) return mcp_fail(std::move(vector).error());
   return fuse(std::move(*keyword), std::move(*vector));
 }
 
-}  // namespace
-
-McpResult<CallToolResult> VaultMcp::search_notes(SearchArgs args) const {
-  const VaultMcpState& state = *shared_state();
+// The answer of one search, every read through `reads`.
+McpResult<Json> search_answer(const VaultMcpState& state, SearchReads& reads, const SearchArgs& args) {
   const std::uint32_t limit = std::clamp(args.limit.value_or(kDefaultLimit), 1u, kMaxLimit);
   const std::size_t pool_size = std::max<std::size_t>(5 * static_cast<std::size_t>(limit), kMinPool);
   const std::string query(args.query ? unicode::trim(*args.query) : std::string_view());
@@ -168,16 +171,16 @@ McpResult<CallToolResult> VaultMcp::search_notes(SearchArgs args) const {
   if (!state.embedder || !state.vector_index) mode = Mode::Keyword;
   const std::string sort = args.sort ? ascii_lower(*args.sort) : std::string(filter_only ? "updated_desc" : "relevance");
 
-  auto locked = vantorel_core::lock::locked_note_ids(state.pool);
+  auto locked = vantorel_core::lock::locked_note_ids(reads.conn);
   if (!locked) return mcp_fail(rows::internal("locked_note_ids: ", locked.error()));
 
-  auto scope = scope_note_ids(state, args);
+  auto scope = scope_note_ids(reads, args);
   if (!scope) return mcp_fail(std::move(scope).error());
   if (*scope) std::erase_if(**scope, [&](const std::string& id) { return locked->contains(id); });
 
   std::vector<Hit> hits;
   if (filter_only) {
-    auto all = all_notes_as_hits(state);
+    auto all = all_notes_as_hits(reads);
     if (!all) return mcp_fail(std::move(all).error());
     hits = std::move(*all);
     if (*scope) {
@@ -185,37 +188,35 @@ McpResult<CallToolResult> VaultMcp::search_notes(SearchArgs args) const {
       std::erase_if(hits, [&](const Hit& hit) { return !in_scope.contains(hit.id); });
     }
   } else {
-    auto ranked = ranked_hits(state, mode, query, *scope, pool_size);
+    auto ranked = ranked_hits(state, reads, mode, query, *scope, pool_size);
     if (!ranked) return mcp_fail(std::move(ranked).error());
     hits = std::move(*ranked);
   }
   std::erase_if(hits, [&](const Hit& hit) { return locked->contains(hit.id); });
 
-  // Metadata of every hit when the sort needs it, else of the page's hits only.
-  const MetaLess less = meta_order(sort);
-  NoteMetaMap metas;
+  // Rows of every hit when the sort needs them, else of the page's hits only; tags and
+  // backlink counts of the page's hits only.
+  const RowLess less = row_order(sort);
   if (less) {
-    auto all = metas_of(state, hits);
-    if (!all) return mcp_fail(std::move(all).error());
-    metas = std::move(*all);
-    sort_hits(hits, less, metas);
+    if (auto read = read_rows_of(reads, hits); !read) return mcp_fail(std::move(read).error());
+    sort_hits(hits, less, reads);
   }
   const std::size_t offset = std::min<std::size_t>(args.offset.value_or(0), hits.size());
   const std::size_t end = std::min(hits.size(), offset + limit);
   const std::span<Hit> page(hits.data() + offset, end - offset);
   if (!less) {
-    auto shown = metas_of(state, page);
-    if (!shown) return mcp_fail(std::move(shown).error());
-    metas = std::move(*shown);
+    if (auto read = read_rows_of(reads, page); !read) return mcp_fail(std::move(read).error());
   }
-  if (auto done = resolve_snippets(state, page); !done) return mcp_fail(std::move(done).error());
+  auto metas = page_metas(reads, page);
+  if (!metas) return mcp_fail(std::move(metas).error());
+  if (auto done = resolve_snippets(reads, page); !done) return mcp_fail(std::move(done).error());
 
   Json results = Json::array();
-  for (std::size_t i = offset; i < end; ++i) {
-    const auto meta = metas.find(hits[i].id);
+  for (const auto& hit : page) {
+    const auto meta = metas->find(hit.id);
     // A note trashed since it was ranked is left out, not replaced.
-    if (meta == metas.end()) continue;
-    results.push_back(note_to_json(meta->second, hits[i].snippet));
+    if (meta == metas->end()) continue;
+    results.push_back(note_to_json(meta->second, hit.snippet));
   }
 
   Json answer = Json::object();
@@ -223,7 +224,22 @@ McpResult<CallToolResult> VaultMcp::search_notes(SearchArgs args) const {
   answer["sort"] = sort;
   answer["count"] = results.size();
   answer["results"] = std::move(results);
-  return ok_json(answer);
+  return answer;
+}
+
+}  // namespace
+
+McpResult<CallToolResult> VaultMcp::search_notes(SearchArgs args) const {
+  const VaultMcpState& state = *shared_state();
+  // One connection and one snapshot for the whole search.
+  auto answer = vantorel_core::db::with_snapshot(
+      state.pool, [&](vantorel_core::db::Connection& conn) -> vantorel_core::Result<McpResult<Json>> {
+        SearchReads reads{conn, {}};
+        return search_answer(state, reads, args);
+      });
+  if (!answer) return mcp_fail(rows::db_failure(answer.error()));
+  if (!*answer) return mcp_fail(std::move(*answer).error());
+  return ok_json(**answer);
 }
 
 }  // namespace vantorel_mcp::server

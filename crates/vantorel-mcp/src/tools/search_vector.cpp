@@ -1,3 +1,4 @@
+// The vector legs of search_notes and the cached vector index they search.
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -9,24 +10,22 @@
 #include "tools/search.hpp"
 #include "tools/search_rows.hpp"
 #include "vantorel_core/embed_index.hpp"
-#include "vantorel_mcp/note_records.hpp"
 
 namespace vantorel_mcp::server {
 
 namespace {
 
-namespace db = vantorel_core::db;
 namespace embed_index = vantorel_core::embed_index;
 using vantorel_search::vector::VectorIndex;
 
-// The best chunk of one note found by a vector leg.
-struct VectorEntry {
-  std::string note_id;
-  std::string preview;
-  std::string heading_path;
-};
+// A hit for the best chunk of a note: it shows the chunk's section text, or the chunk
+// preview when the section has no text.
+Hit section_hit(std::string note_id, std::string preview, std::string heading_path) {
+  return Hit{std::move(note_id), std::move(preview), SnippetSource::Section, std::move(heading_path)};
+}
 
-// The query's vector, computed while holding the embedder; empty when the model gave none.
+}  // namespace
+
 McpResult<std::vector<float>> embed_query(const VaultMcpState& state, const std::string& query) {
   std::lock_guard guard(state.embedder->mutex);
   auto vectors = state.embedder->embedder.embed(query, true);
@@ -35,46 +34,9 @@ McpResult<std::vector<float>> embed_query(const VaultMcpState& state, const std:
   return std::move(vectors->front());
 }
 
-// Turns the entries into hits: live notes only, each to show its section text, or the
-// chunk preview when the section has no text.
-McpResult<std::vector<Hit>> hits_from_entries(const VaultMcpState& state, const std::vector<VectorEntry>& entries) {
-  if (entries.empty()) return std::vector<Hit>{};
-  std::vector<std::string> ids;
-  ids.reserve(entries.size());
-  for (const auto& entry : entries) ids.push_back(entry.note_id);
-
-  struct Row {
-    std::string path;
-    std::string title;
-  };
-  std::unordered_map<std::string, Row> notes;
-  auto found = rows::each_row(
-      state.pool, rows::live_notes_by_id_sql(ids.size()),
-      [&](db::Statement& s) { rows::bind_texts(s, ids); },
-      [&](db::Statement& row) {
-        std::string path = row.text(1);
-        auto title = row.opt_text(2);
-        std::string shown = title && !title->empty() ? std::move(*title) : basename_no_ext(path);
-        notes.insert_or_assign(row.text(0), Row{std::move(path), std::move(shown)});
-      });
-  if (!found) return mcp_fail(rows::db_failure(found.error()));
-
-  std::vector<Hit> hits;
-  hits.reserve(entries.size());
-  for (const auto& entry : entries) {
-    const auto note = notes.find(entry.note_id);
-    if (note == notes.end()) continue;
-    hits.push_back(Hit{entry.note_id, note->second.path, note->second.title, entry.preview, SnippetSource::Section,
-                       entry.heading_path});
-  }
-  return hits;
-}
-
-}  // namespace
-
-McpResult<void> refresh_vectors(const VaultMcpState& state) {
+McpResult<void> refresh_vectors(const VaultMcpState& state, vantorel_core::db::Connection& conn) {
   if (!state.vector_index) return {};
-  auto current = embed_index::active_fingerprint(state.pool);
+  auto current = embed_index::active_fingerprint(conn);
   if (!current) return mcp_fail(rows::internal("db: ", current.error()));
   {
     std::shared_lock read(state.vector_index->mutex);
@@ -83,7 +45,7 @@ McpResult<void> refresh_vectors(const VaultMcpState& state) {
   }
   // Read and build with no lock held: searches keep using the old index meanwhile. Two
   // callers may both rebuild; the later replacement stays.
-  auto vectors = embed_index::all_vectors(state.pool);
+  auto vectors = embed_index::all_vectors(conn);
   if (!vectors) return mcp_fail(rows::internal("db: ", vectors.error()));
   VectorIndex index = VectorIndex::build(*vectors);
   const std::size_t size = index.size();
@@ -98,13 +60,14 @@ McpResult<void> refresh_vectors(const VaultMcpState& state) {
   return {};
 }
 
-McpResult<std::vector<Hit>> vector_ranked(const VaultMcpState& state, const std::string& query, std::size_t pool_size) {
+McpResult<std::vector<Hit>> vector_ranked(const VaultMcpState& state, SearchReads& reads,
+                                          const QueryVector& query_vector_of, std::size_t pool_size) {
   if (!state.embedder || !state.vector_index) return std::vector<Hit>{};
-  if (auto refreshed = refresh_vectors(state); !refreshed) return mcp_fail(std::move(refreshed).error());
-  auto query_vector = embed_query(state, query);
+  if (auto refreshed = refresh_vectors(state, reads.conn); !refreshed) return mcp_fail(std::move(refreshed).error());
+  auto query_vector = query_vector_of();
   if (!query_vector) return mcp_fail(std::move(query_vector).error());
   if (query_vector->empty()) return std::vector<Hit>{};
-  const float threshold = embed_index::semantic_threshold(state.pool);
+  const float threshold = embed_index::semantic_threshold(reads.conn);
 
   std::vector<VectorIndex::Hit> matches;
   {
@@ -113,51 +76,46 @@ McpResult<std::vector<Hit>> vector_ranked(const VaultMcpState& state, const std:
   }
   if (matches.empty()) return std::vector<Hit>{};
 
-  // One text is stored once, so one matched hash can stand for chunks of several notes.
   std::vector<std::string> hashes;
   hashes.reserve(matches.size());
   for (const auto& match : matches) hashes.push_back(match.first);
-  std::unordered_map<std::string, std::vector<VectorEntry>> chunks_of;
-  auto looked_up = rows::each_row(
-      state.pool,
-      "SELECT content_hash, note_id, content_preview, heading_path FROM chunks WHERE content_hash IN (" +
-          placeholders(hashes.size()) + ") AND deleted_at IS NULL",
-      [&](db::Statement& s) { rows::bind_texts(s, hashes); },
-      [&](db::Statement& row) {
-        chunks_of[row.text(0)].push_back(
-            VectorEntry{row.text(1), row.opt_text(2).value_or(""), row.opt_text(3).value_or("")});
-      });
-  if (!looked_up) return mcp_fail(rows::db_failure(looked_up.error()));
+  auto chunks = embed_index::chunks_with_hashes(reads.conn, hashes);
+  if (!chunks) return mcp_fail(rows::db_failure(chunks.error()));
+  std::unordered_map<std::string, std::vector<const embed_index::ChunkOfHash*>> chunks_of;
+  for (const auto& chunk : *chunks) chunks_of[chunk.content_hash].push_back(&chunk);
 
-  // Best match first; a note's first chunk met decides its entry.
-  std::vector<VectorEntry> entries;
+  // Best match first; a note's first chunk met decides its hit.
+  std::vector<Hit> candidates;
   std::unordered_set<std::string> seen;
   for (const auto& match : matches) {
-    const auto chunks = chunks_of.find(match.first);
-    if (chunks == chunks_of.end()) continue;
-    for (const auto& chunk : chunks->second) {
-      if (seen.insert(chunk.note_id).second) entries.push_back(chunk);
+    const auto found = chunks_of.find(match.first);
+    if (found == chunks_of.end()) continue;
+    for (const auto* chunk : found->second) {
+      if (seen.insert(chunk->note_id).second) {
+        candidates.push_back(section_hit(chunk->note_id, chunk->content_preview, chunk->heading_path));
+      }
     }
   }
-  return hits_from_entries(state, entries);
+  return live_hits(reads, std::move(candidates));
 }
 
-McpResult<std::vector<Hit>> vector_ranked_within(const VaultMcpState& state, const std::string& query,
+McpResult<std::vector<Hit>> vector_ranked_within(const VaultMcpState& state, SearchReads& reads,
+                                                 const QueryVector& query_vector_of,
                                                  const std::vector<std::string>& scope, std::size_t pool_size) {
   if (scope.empty() || !state.embedder) return std::vector<Hit>{};
-  auto query_vector = embed_query(state, query);
+  auto query_vector = query_vector_of();
   if (!query_vector) return mcp_fail(std::move(query_vector).error());
   if (query_vector->empty()) return std::vector<Hit>{};
-  const float threshold = embed_index::semantic_threshold(state.pool);
+  const float threshold = embed_index::semantic_threshold(reads.conn);
 
-  auto best = embed_index::scoped_semantic_search(state.pool, *query_vector, scope, threshold, pool_size);
+  auto best = embed_index::scoped_semantic_search(reads.conn, *query_vector, scope, threshold, pool_size);
   if (!best) return mcp_fail(rows::internal("scoped semantic: ", best.error()));
-  std::vector<VectorEntry> entries;
-  entries.reserve(best->size());
+  std::vector<Hit> candidates;
+  candidates.reserve(best->size());
   for (auto& hit : *best) {
-    entries.push_back(VectorEntry{std::move(hit.note_id), std::move(hit.content_preview), std::move(hit.heading_path)});
+    candidates.push_back(section_hit(std::move(hit.note_id), std::move(hit.content_preview), std::move(hit.heading_path)));
   }
-  return hits_from_entries(state, entries);
+  return live_hits(reads, std::move(candidates));
 }
 
 }  // namespace vantorel_mcp::server

@@ -1,17 +1,12 @@
 #include <fmt/format.h>
 
 #include "tools/write_path.hpp"
-#include "vantorel_core/escape_like.hpp"
 #include "vantorel_core/lock.hpp"
-#include "vantorel_core/sqlite.hpp"
 
 namespace vantorel_mcp::server {
 
 namespace {
 
-namespace db = vantorel_core::db;
-using vantorel_core::Result;
-using vantorel_core::fail;
 
 // The lock checks for one vault-relative path; messages quote the argument as sent.
 McpResult<void> check_unlocked(const VaultMcpState& state, const std::string& rel, std::string_view path_arg) {
@@ -33,39 +28,6 @@ McpResult<void> check_unlocked(const VaultMcpState& state, const std::string& re
   return {};
 }
 
-// Paths of live notes with their own lock below the folder. LIKE ignores ASCII case,
-// so the prefix is compared again byte for byte.
-Result<std::int64_t> count_locked_notes_below(const db::Pool& pool, const std::string& folder) {
-  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::int64_t> {
-    auto statement =
-        conn.prepare("SELECT path FROM notes WHERE locked = 1 AND deleted_at IS NULL AND path LIKE ? ESCAPE '\\'");
-    if (!statement) return fail(std::move(statement).error());
-    statement->bind(1, vantorel_core::escape_like(folder) + "/%");
-    const std::string prefix = folder + "/";
-    std::int64_t count = 0;
-    for (;;) {
-      auto row = statement->step();
-      if (!row) return fail(std::move(row).error());
-      if (!*row) return count;
-      if (statement->text_view(0).starts_with(prefix)) ++count;
-    }
-  });
-}
-
-Result<std::vector<std::string>> locked_folders(const db::Pool& pool) {
-  return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<std::string>> {
-    auto statement = conn.prepare("SELECT path FROM folder_locks ORDER BY path");
-    if (!statement) return fail(std::move(statement).error());
-    std::vector<std::string> out;
-    for (;;) {
-      auto row = statement->step();
-      if (!row) return fail(std::move(row).error());
-      if (!*row) return out;
-      out.push_back(statement->text(0));
-    }
-  });
-}
-
 }  // namespace
 
 McpResult<void> ensure_path_unlocked(const VaultMcpState& state, std::string_view path_arg) {
@@ -85,7 +47,7 @@ McpResult<void> ensure_path_unlocked(const VaultMcpState& state, std::string_vie
 }
 
 McpResult<void> ensure_folder_tree_unlocked(const VaultMcpState& state, std::string_view folder) {
-  auto folders = locked_folders(state.pool);
+  auto folders = vantorel_core::lock::locked_folders(state.pool);
   if (!folders) return mcp_fail(McpError::internal_error("lock list: " + folders.error().message()));
   const std::string prefix = std::string(folder) + "/";
   for (const auto& locked : *folders) {
@@ -94,7 +56,7 @@ McpResult<void> ensure_folder_tree_unlocked(const VaultMcpState& state, std::str
           fmt::format("locked: '{}' contains a locked folder (not accessible from MCP)", folder)));
     }
   }
-  auto count = count_locked_notes_below(state.pool, std::string(folder));
+  auto count = vantorel_core::lock::count_locked_notes_below(state.pool, folder);
   if (!count) return mcp_fail(McpError::internal_error("db: " + db_error_text(count.error())));
   if (*count > 0) {
     return mcp_fail(McpError::invalid_params(

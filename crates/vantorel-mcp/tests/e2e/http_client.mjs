@@ -82,8 +82,18 @@ async function main() {
       { Authorization: `Bearer ${token}`, Origin: 'http://attacker.example', 'Content-Type': 'application/json' }, '{}');
     check(foreign.status === 403, 'foreign Origin refused');
 
+    // Settles once the server has answered the client's own GET for the session's event
+    // stream with 200: from then on the stream is the client's.
+    let eventStreamOpened;
+    const eventStreamOpen = new Promise((resolve) => { eventStreamOpened = resolve; });
+    const observingFetch = async (url, init) => {
+      const response = await fetch(url, init);
+      if ((init?.method ?? 'GET') === 'GET' && response.status === 200) eventStreamOpened();
+      return response;
+    };
     const transport = new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${port}/mcp`), {
       requestInit: { headers: { Authorization: `Bearer ${token}` } },
+      fetch: observingFetch,
     });
     const client = new Client({ name: 'vantorel-e2e', version: '1.0.0' });
     const transportErrors = [];
@@ -102,9 +112,14 @@ async function main() {
     check(second.sessionId !== transport.sessionId, 'separate sessions');
     await other.ping();
 
-    // The client opens the session's event stream after initialization; give it a
-    // moment to be established before the session ends.
-    await new Promise((resolve) => setTimeout(resolve, 200));
+    // The client opens the session's event stream after initialization: wait until it
+    // holds it (generously bounded) before asking for a second one.
+    let streamTimer;
+    const streamDeadline = new Promise((resolve, reject) => {
+      streamTimer = setTimeout(() => reject(new Error('the client never opened the event stream')), 30000);
+    });
+    await Promise.race([eventStreamOpen, streamDeadline]);
+    clearTimeout(streamTimer);
     check(transportErrors.length === 0, `transport errors: ${transportErrors.join('; ')}`);
     const secondStream = await rawRequest(port, 'GET', '/mcp', {
       Authorization: `Bearer ${token}`, Accept: 'text/event-stream', 'Mcp-Session-Id': transport.sessionId,
