@@ -53,4 +53,4 @@ TEST_P(SdkClientTest, OfficialClientDrivesTheServer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SdkClientTest, ::testing::Values("stdio_client.mjs", "http_client.mjs"),
-                         [](const auto& info) { return std::string(info.param).substr(0, 4); });
+                         [](const auto& param_info) { return std::string(param_info.param).substr(0, 4); });
