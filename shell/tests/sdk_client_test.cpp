@@ -1,3 +1,4 @@
+// The official MCP client driving the real program over stdio and over HTTP
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

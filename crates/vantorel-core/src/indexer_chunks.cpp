@@ -1,3 +1,4 @@
+// Indexer step: writes a note's chunk rows and queues their embeddings
 #include <unordered_set>
 
 #include "query_support.hpp"

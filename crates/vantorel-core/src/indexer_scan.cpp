@@ -1,3 +1,4 @@
+// The full scan: walks the vault, indexes new and changed notes in batches, retires the gone
 #include <sys/stat.h>
 
 #include <atomic>

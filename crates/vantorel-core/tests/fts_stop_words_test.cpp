@@ -1,3 +1,4 @@
+// Tests of the full-text stop words: dropped in any ASCII case, near misses kept
 #include <algorithm>
 #include <string>
 #include <vector>

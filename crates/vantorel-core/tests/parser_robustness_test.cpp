@@ -1,3 +1,4 @@
+// The note parser against malformed bytes, huge lines, expansion bombs and random notes
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of lock-state passes between the state file and the database
 #include <gtest/gtest.h>
 
 #include <chrono>

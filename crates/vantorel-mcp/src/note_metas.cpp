@@ -1,3 +1,4 @@
+// Tool answers: note metadata (title, dates, tags, backlinks) loaded for a set of note ids
 #include <functional>
 #include <string>
 

@@ -1,3 +1,4 @@
+// Instants written as RFC 3339 text and read back from it, for the tools' dates
 #include <cstdint>
 #include <ctime>
 #include <optional>

@@ -1,3 +1,4 @@
+// The listing tools: list_notes with its filters and sort, and list_tags
 #include <algorithm>
 #include <cstdint>
 #include <map>

@@ -1,3 +1,4 @@
+// The list_folders tool: the vault's folders outside hidden ones
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The resolve_note tool: a wikilink, title or path to the matching notes
 #include <string>
 #include <string_view>
 

@@ -1,3 +1,4 @@
+// The note_links tool: a note's outgoing links and its backlinks
 #include <optional>
 #include <string>
 #include <unordered_map>

@@ -1,3 +1,4 @@
+// The related_notes tool: notes whose embeddings lie closest to a note's
 #include <algorithm>
 #include <cstdint>
 #include <optional>

@@ -1,3 +1,4 @@
+// The search_notes tool: keyword and vector legs fused by reciprocal rank, then filtered
 #include <algorithm>
 #include <cstdint>
 #include <future>

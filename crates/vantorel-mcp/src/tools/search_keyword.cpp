@@ -1,3 +1,4 @@
+// search_notes, keyword leg: full-text hits with snippets, or every note for filter-only search
 #include <map>
 #include <string>
 #include <unordered_map>

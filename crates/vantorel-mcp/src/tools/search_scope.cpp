@@ -1,3 +1,4 @@
+// search_notes, scope: the folder, tag and date filters applied to hits
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,3 +1,4 @@
+// search_notes, vector leg: the section texts shown as snippets of vector hits
 #include <algorithm>
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// search_notes, vector leg: the query embedded and matched against the vector index
 #include <mutex>
 #include <shared_mutex>
 #include <string>
