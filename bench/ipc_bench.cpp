@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 void BM_TaskDispatchCallToAnswer(benchmark::State& state) {
   state::AppState app_state;
   boost::asio::thread_pool pool(4);
-  InvokeServices services{nullptr, &app_state, nullptr, pool.get_executor()};
+  InvokeServices services{nullptr, &app_state, nullptr, pool.get_executor(), pool.get_executor()};
   std::vector<double> micros;
   micros.reserve(static_cast<std::size_t>(state.max_iterations));
   for (auto _ : state) {

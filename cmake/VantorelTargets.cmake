@@ -1,8 +1,11 @@
 # Shared target conventions: warnings for our own code, one library per crate folder,
-# one GoogleTest program per crate discovered by CTest.
+# one GoogleTest program per crate discovered by CTest, benchmarks gathered in bench/.
 
 function(vantorel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
+  if(VANTOREL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # vantorel_library(<target> DEPS <libs...>)
@@ -25,9 +28,13 @@ function(vantorel_library target)
   vantorel_warnings(${target})
 endfunction()
 
-# vantorel_tests(<target> DEPS <libs...>): tests/*.cpp of the current crate.
+# vantorel_tests(<target> DEPS <libs...>): tests/*.cpp of the current crate (nothing
+# when VANTOREL_BUILD_TESTS is off).
 function(vantorel_tests target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  if(NOT VANTOREL_BUILD_TESTS)
+    return()
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(NOT sources)
     return()
@@ -40,4 +47,11 @@ function(vantorel_tests target)
     VANTOREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   vantorel_warnings(${target})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# vantorel_benchmark(<target>): every benchmark program lands in <build>/bench/, wherever
+# its source lives.
+function(vantorel_benchmark target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+  vantorel_warnings(${target})
 endfunction()

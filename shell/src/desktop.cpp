@@ -113,9 +113,9 @@ int run_desktop(const std::vector<std::string>& argv) {
     g_unix_fd_add(
         desktop.instance->listen_fd(), G_IO_IN,
         [](gint, GIOCondition, gpointer data) -> gboolean {
-          auto* desktop = static_cast<Desktop*>(data);
-          desktop->instance->accept_one();
-          desktop->window->present();
+          auto* running = static_cast<Desktop*>(data);
+          running->instance->accept_one();
+          running->window->present();
           return G_SOURCE_CONTINUE;
         },
         &desktop);

@@ -1,3 +1,4 @@
+// The desktop's single owner of the embedding model and of the cached vector index
 #include "vantorel_lib/embed_engine.hpp"
 
 #include <spdlog/spdlog.h>

@@ -1,3 +1,4 @@
+// The program's entry: picks the headless MCP server or the desktop window from the arguments
 #include "vantorel_lib/entry.hpp"
 
 #include <csignal>

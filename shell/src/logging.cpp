@@ -1,3 +1,4 @@
+// The process's logging set-up: the VANTOREL_LOG filter, line format and colours
 #include "vantorel_lib/logging.hpp"
 
 #include "vantorel_lib/log_span.hpp"

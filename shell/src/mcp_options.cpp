@@ -1,3 +1,4 @@
+// The headless mode's option scan for "--vault" and "--http"
 #include "vantorel_lib/mcp_options.hpp"
 
 namespace vantorel_lib::mcp_stdio {

@@ -1,3 +1,4 @@
+// The headless MCP server's start-up: vault choice, database, model, then stdio or HTTP serving
 #include "vantorel_lib/mcp_stdio.hpp"
 
 #include <iostream>

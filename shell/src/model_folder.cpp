@@ -1,3 +1,4 @@
+// Finding the embedding model's folder beside the program or among the desktop's resources
 #include "vantorel_lib/model_folder.hpp"
 
 #include <system_error>

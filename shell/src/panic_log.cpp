@@ -1,3 +1,4 @@
+// Crash records appended to the panic log on uncaught exceptions, terminate and fatal signals
 #include "vantorel_lib/panic_log.hpp"
 
 #include <execinfo.h>

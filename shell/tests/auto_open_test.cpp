@@ -1,3 +1,4 @@
+// Tests of reopening the last vault at start-up
 #include <gtest/gtest.h>
 
 #include <mutex>

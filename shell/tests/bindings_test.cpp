@@ -1,3 +1,4 @@
+// Tests of the generated page bindings and of dravik writing them
 #include <gtest/gtest.h>
 
 #include <array>

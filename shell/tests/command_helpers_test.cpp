@@ -1,3 +1,4 @@
+// Tests of the helpers shared by the desktop commands: reachable vault, paths, unique names
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Tests of the command registry: its export, argument names, wire keys and records
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the command dispatcher: names, argument checks and managed state
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Tests of the desktop embedding engine without a model and of its index cache
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Tests of the program's entry: mode switch, option scan, headless failures, crash records
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

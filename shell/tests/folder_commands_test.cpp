@@ -1,3 +1,4 @@
+// Folder commands through the dispatcher: create, rename and delete on a real vault and index.
 #include <gtest/gtest.h>
 
 #include <filesystem>

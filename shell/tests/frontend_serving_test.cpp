@@ -1,3 +1,4 @@
+// Tests of serving the embedded front end: policy, start document, types, missing files
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>

@@ -1,3 +1,4 @@
+// Tests of the command grants of the main window's page
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the program's headless MCP mode run as a child process
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -79,7 +79,7 @@ class InvokeHarness {
   ~InvokeHarness() { tasks.join(); }
 
   vantorel_lib::InvokeServices services(vantorel_lib::embed_engine::EmbedEngine* engine = nullptr) {
-    return vantorel_lib::InvokeServices{&app, &state, engine, tasks.get_executor()};
+    return vantorel_lib::InvokeServices{&app, &state, engine, tasks.get_executor(), tasks.get_executor()};
   }
 
   // Invokes through the dispatcher and waits for the answer (at most `timeout`).

@@ -1,3 +1,4 @@
+// Tests of how core errors reach the page as invoke errors
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// Tests of the log filter directives and of the colour switch
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Tests of the MCP settings: client configuration, token, serve command and the user unit
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>

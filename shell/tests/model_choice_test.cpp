@@ -1,3 +1,4 @@
+// Tests of where the desktop looks for the embedding model first
 #include <gtest/gtest.h>
 
 #include "vantorel_lib/model_folder.hpp"

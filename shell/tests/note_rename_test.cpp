@@ -1,3 +1,4 @@
+// Note and folder path normalisation, and note renames through the dispatcher.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The official MCP client driving the real program over stdio and over HTTP
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -53,4 +54,4 @@ TEST_P(SdkClientTest, OfficialClientDrivesTheServer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SdkClientTest, ::testing::Values("stdio_client.mjs", "http_client.mjs"),
-                         [](const auto& info) { return std::string(info.param).substr(0, 4); });
+                         [](const auto& param_info) { return std::string(param_info.param).substr(0, 4); });

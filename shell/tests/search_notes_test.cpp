@@ -1,3 +1,4 @@
+// Tests of the desktop search command: ranking, filter-only queries, titles and scopes
 #include <gtest/gtest.h>
 
 #include <algorithm>

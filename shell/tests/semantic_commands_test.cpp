@@ -1,3 +1,4 @@
+// Tests of the desktop's related-notes and semantic-map commands
 #include <gtest/gtest.h>
 
 #include "search_fixture.hpp"

@@ -1,3 +1,4 @@
+// Tests of the desktop's settings commands: threshold, embedding status, recent vaults
 #include <gtest/gtest.h>
 
 #include "search_fixture.hpp"

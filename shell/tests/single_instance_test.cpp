@@ -1,3 +1,4 @@
+// Tests of the single running instance and its socket
 #include <gtest/gtest.h>
 
 #include <poll.h>

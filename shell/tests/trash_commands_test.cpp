@@ -1,3 +1,4 @@
+// Trash, restore and purge through the dispatcher: files, rows, tags and links.
 #include <gtest/gtest.h>
 
 #include <filesystem>

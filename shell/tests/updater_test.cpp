@@ -1,3 +1,4 @@
+// Tests of the updater: check, signed download and install, refused signatures, versions
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// Tests of serving vault files to the page only from inside the vault
 #include <gtest/gtest.h>
 
 #include <filesystem>

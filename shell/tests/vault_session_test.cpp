@@ -1,3 +1,4 @@
+// Tests of opening, creating and closing vaults in the desktop session
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Tests of the page's wire format: numbers, strings, records and decoding
 #include <gtest/gtest.h>
 
 #include <cmath>

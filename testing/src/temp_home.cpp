@@ -1,3 +1,4 @@
+// The private temporary home folder that tests run in, with HOME and XDG pointed inside it
 #include "vantorel_testing/temp_home.hpp"
 
 #include <cstdlib>

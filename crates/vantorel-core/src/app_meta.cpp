@@ -1,3 +1,4 @@
+// Reads and upserts of the vault's key-value bookkeeping table app_meta
 #include "vantorel_core/app_meta.hpp"
 
 namespace vantorel_core::db::app_meta {

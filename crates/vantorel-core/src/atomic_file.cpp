@@ -1,3 +1,4 @@
+// Whole-file replacement through a locked, flushed temporary sibling renamed over the target
 #include "vantorel_core/atomic_file.hpp"
 
 #include <fcntl.h>

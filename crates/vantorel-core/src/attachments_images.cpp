@@ -1,3 +1,4 @@
+// The vault-wide map of image file names, built by the shared folder walk
 #include <algorithm>
 #include <vector>
 

@@ -1,3 +1,4 @@
+// Saving an attachment into the vault under a sanitised name that never overwrites a file
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Cutting a note body into heading-aware embedding chunks; runs for every note on each scan
 #include "vantorel_core/chunking.hpp"
 
 #include <cstdint>

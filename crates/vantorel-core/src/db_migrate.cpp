@@ -1,3 +1,4 @@
+// Applying the embedded schema migrations in order, each checked against its recorded checksum
 #include <chrono>
 #include <map>
 

@@ -1,3 +1,4 @@
+// The database connection pool: leases, waiting callers served in turn, health on return
 #include <condition_variable>
 #include <cstdint>
 #include <deque>

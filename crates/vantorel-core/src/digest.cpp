@@ -1,3 +1,4 @@
+// SHA-256 and SHA-384 digests through OpenSSL EVP, and their hexadecimal form
 #include "vantorel_core/digest.hpp"
 
 #include <openssl/evp.h>

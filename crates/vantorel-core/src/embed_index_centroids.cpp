@@ -1,3 +1,4 @@
+// Per-note mean vectors of the chunk embeddings, cached for related-note queries
 #include <cmath>
 #include <mutex>
 #include <unordered_map>

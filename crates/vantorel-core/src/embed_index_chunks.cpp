@@ -1,3 +1,4 @@
+// Embedding of queued chunks: reads pending rows, runs the model batch, stores or marks them
 #include "vantorel_core/embed_index_chunks.hpp"
 
 #include <memory>

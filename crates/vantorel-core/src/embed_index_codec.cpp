@@ -1,3 +1,4 @@
+// Embedding vectors to and from their stored BLOB form
 #include "embed_index_math.hpp"
 #include "vantorel_core/embed_index.hpp"
 

@@ -1,3 +1,4 @@
+// Semantic search over stored chunk vectors within a scope, and the related notes of a note
 #include <algorithm>
 #include <unordered_map>
 

@@ -1,3 +1,4 @@
+// Reads of the embedding store: fingerprint, all vectors, pending count and the search threshold
 #include <charconv>
 #include <cmath>
 

@@ -1,3 +1,4 @@
+// The core library's error type: constructors, display texts and debug forms
 #include "vantorel_core/error.hpp"
 
 #include <fmt/format.h>

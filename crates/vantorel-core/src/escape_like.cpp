@@ -1,3 +1,4 @@
+// Escaping text for a SQL LIKE pattern with ESCAPE '\'
 #include "vantorel_core/escape_like.hpp"
 
 namespace vantorel_core {

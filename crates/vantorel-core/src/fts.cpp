@@ -1,3 +1,4 @@
+// The full-text index: writing a note's FTS row, back-filling, and ranked full-text queries
 #include <algorithm>
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// Text rules of the full-text index shared by indexing and search: CJK bigrams, stop words
 #include <algorithm>
 #include <array>
 #include <cstdint>

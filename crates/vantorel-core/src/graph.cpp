@@ -1,3 +1,4 @@
+// The link graph of the live notes (nodes, edges, tags) read for the graph view
 #include <algorithm>
 #include <cstdint>
 #include <string_view>

@@ -1,3 +1,4 @@
+// Note version history: storing snapshots with collapse and pruning, listing and reading them
 #include "query_support.hpp"
 #include "vantorel_core/history.hpp"
 

@@ -1,3 +1,4 @@
+// Time-sortable 26-character identifiers for notes and chunks
 #include "vantorel_core/ids.hpp"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The vault's single index-writer lock (flock on "index.lock"), shared across processes
 #include "vantorel_core/index_lock.hpp"
 
 #include <fcntl.h>

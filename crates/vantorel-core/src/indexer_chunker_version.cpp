@@ -1,3 +1,5 @@
+// Discards chunk rows and their embeddings when the stored chunker version is not the
+// program's, so that the next scan cuts every note anew
 #include "vantorel_core/app_meta.hpp"
 #include "vantorel_core/chunking.hpp"
 #include "vantorel_core/index_lock.hpp"

@@ -1,3 +1,4 @@
+// Indexer step: writes a note's chunk rows and queues their embeddings
 #include <algorithm>
 #include <string>
 #include <unordered_set>

@@ -1,3 +1,4 @@
+// Indexer step: one parsed note file into its note row and satellite rows within a batch
 #include <limits>
 #include <optional>
 

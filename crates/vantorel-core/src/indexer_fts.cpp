@@ -1,3 +1,4 @@
+// Indexer step: keeps a note's full-text row in step with its note row
 #include <spdlog/spdlog.h>
 
 #include <algorithm>

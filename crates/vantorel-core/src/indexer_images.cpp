@@ -1,3 +1,4 @@
+// The image-name map the indexer resolves embeds and covers against, and its fingerprint
 #include <sys/stat.h>
 
 #include <algorithm>

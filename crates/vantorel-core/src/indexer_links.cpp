@@ -1,3 +1,4 @@
+// Indexer step: resolving wikilink targets to note ids and storing the note's links
 #include <algorithm>
 #include <tuple>
 #include <unordered_map>

@@ -1,3 +1,4 @@
+// Indexer helpers on paths: titles from file names, normalised vault paths, cover images
 #include "vantorel_core/digest.hpp"
 #include "vantorel_core/indexer.hpp"
 #include "vantorel_storage/unicode.hpp"

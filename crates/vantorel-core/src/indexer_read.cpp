@@ -1,3 +1,4 @@
+// Indexer step: reading a note file as UTF-8 text
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,5 +1,7 @@
+// The full scan: walks the vault, indexes new and changed notes in batches, retires the gone
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <unordered_map>
@@ -332,6 +334,9 @@ Result<ScanReport> scan_on(db::Connection& conn, const std::filesystem::path& va
   // Files are read, hashed, parsed and cut on every core; this thread writes them one by
   // one in walk order, as a single-threaded scan would.
   std::optional<CoreError> write_failure;
+  // The first stage runs beside the last one: it learns of a failure through this flag
+  // only, never by reading write_failure.
+  std::atomic<bool> stop_preparing = false;
   std::size_t next_to_prepare = 0;
   const std::size_t in_flight = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()) * 4;
   using Prepared = std::pair<std::size_t, Result<detail::PreparedEntry>>;
@@ -339,7 +344,7 @@ Result<ScanReport> scan_on(db::Connection& conn, const std::filesystem::path& va
       in_flight,
       tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order,
                                           [&](tbb::flow_control& control) -> std::size_t {
-                                            if (write_failure || next_to_prepare >= listing->notes.size()) {
+                                            if (stop_preparing || next_to_prepare >= listing->notes.size()) {
                                               control.stop();
                                               return 0;
                                             }
@@ -355,7 +360,10 @@ Result<ScanReport> scan_on(db::Connection& conn, const std::filesystem::path& va
                                                             [&](const std::shared_ptr<Prepared>& prepared) {
                                                               if (write_failure) return;
                                                               auto done = write_up_to(prepared->first, prepared->second);
-                                                              if (!done) write_failure = std::move(done).error();
+                                                              if (!done) {
+                                                                write_failure = std::move(done).error();
+                                                                stop_preparing = true;
+                                                              }
                                                             }));
   if (write_failure) return fail(std::move(*write_failure));
   report_refused_before(listing->notes.size());

@@ -1,3 +1,4 @@
+// The recursive vault-folder walk shared by the full scan and the image-name map
 #include "indexer_walk.hpp"
 
 #include <dirent.h>

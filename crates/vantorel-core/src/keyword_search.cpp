@@ -1,3 +1,4 @@
+// Keyword search over note titles, paths and bodies with match snippets
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>

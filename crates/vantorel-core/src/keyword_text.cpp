@@ -1,3 +1,4 @@
+// Case-insensitive matching for keyword search that maps positions back to the original text
 #include <climits>
 
 #include <unicode/bytestream.h>

@@ -1,3 +1,4 @@
+// Locked notes and folders: the flags, their listing and the checks that hide locked notes
 #include "query_support.hpp"
 #include "vantorel_core/escape_like.hpp"
 #include "vantorel_core/lock.hpp"

@@ -1,3 +1,4 @@
+// Per-module loggers writing to the process's default log sinks
 #include "vantorel_core/logging.hpp"
 
 #include <spdlog/spdlog.h>

@@ -1,3 +1,4 @@
+// The vault's MCP HTTP bearer token file: loading, generating and replacing it
 #include "vantorel_core/mcp_token.hpp"
 
 #include <array>

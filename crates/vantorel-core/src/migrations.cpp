@@ -1,3 +1,4 @@
+// The numbered schema migrations of the vault database, embedded as SQL text
 #include "vantorel_core/migrations.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The vault-relative path for a new note: folders checked, names sanitised, duplicates numbered
 #include "vantorel_core/note_path.hpp"
 
 #include <optional>

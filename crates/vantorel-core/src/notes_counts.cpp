@@ -1,3 +1,4 @@
+// Note-store reads: live-note count, every path, and tag counts
 #include "query_support.hpp"
 #include "vantorel_core/notes.hpp"
 

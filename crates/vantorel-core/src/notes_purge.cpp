@@ -1,3 +1,4 @@
+// Removing the satellite rows (links, tags, chunks, full text) of purged notes
 #include "vantorel_core/fts.hpp"
 #include "vantorel_core/notes.hpp"
 

@@ -1,3 +1,4 @@
+// Note-store reads of note rows with their tags: listings, look-ups by id, paths, backlinks
 #include <algorithm>
 #include <string>
 #include <unordered_map>

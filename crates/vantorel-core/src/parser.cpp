@@ -1,3 +1,4 @@
+// The note parser's entry: runs the parsing steps over a note and builds the excerpt and title
 #include <array>
 #include <set>
 #include <utility>

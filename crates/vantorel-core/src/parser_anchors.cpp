@@ -1,3 +1,4 @@
+// Note parser step: block anchors ("^id" at line ends)
 #include <cstring>
 #include <unordered_set>
 

@@ -1,3 +1,4 @@
+// Note parser step: tag normalisation and the list and URL fields of the front matter
 #include <unordered_set>
 
 #include "parser_internal.hpp"

@@ -1,3 +1,4 @@
+// Note parser step: splitting off the YAML front matter and reading its known keys
 #include <set>
 
 #include "parser_internal.hpp"

@@ -1,3 +1,4 @@
+// Note parser step: wikilinks and embeds ("[[target|label]]", "![[target]]")
 #include <cstring>
 #include <unordered_set>
 

@@ -1,3 +1,4 @@
+// Note parser step: the CommonMark walk for headings, plain text, word count and images
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>

@@ -1,3 +1,4 @@
+// Note parser step: refuses the CommonMark walk for text crafted to blow up its memory
 #include <algorithm>
 #include <cstdint>
 

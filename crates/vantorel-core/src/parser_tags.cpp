@@ -1,3 +1,4 @@
+// Note parser step: inline "#tags" in the body
 #include <cstring>
 
 #include "parser_internal.hpp"

@@ -1,3 +1,4 @@
+// Note parser step: dates and times of the front matter as Unix milliseconds
 #include <limits>
 
 #include "vantorel_core/parser.hpp"

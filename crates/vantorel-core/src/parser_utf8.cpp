@@ -1,3 +1,4 @@
+// Note parser step: malformed UTF-8 replaced before the text reaches JSON or YAML readers
 #include "parser_internal.hpp"
 #include "vantorel_storage/unicode.hpp"
 

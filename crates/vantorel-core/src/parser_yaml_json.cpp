@@ -1,3 +1,4 @@
+// Note parser step: YAML front matter to JSON, with caps on alias expansion and nesting
 #include <yaml-cpp/anchor.h>
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/exceptions.h>

@@ -1,3 +1,4 @@
+// Note parser step: YAML plain scalars typed as the YAML core schema types them
 #include <charconv>
 #include <cmath>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Paths as display text: lossy UTF-8 and the file name without its extension
 #include "vantorel_core/path_text.hpp"
 
 namespace vantorel_core::path_text {

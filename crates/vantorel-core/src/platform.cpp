@@ -1,3 +1,4 @@
+// Linux stand-ins for the operating-system services: home, data, config and documents folders
 #include "vantorel_core/platform.hpp"
 
 #include <pwd.h>

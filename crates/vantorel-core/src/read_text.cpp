@@ -1,3 +1,4 @@
+// Whole-file reads of the small settings and state files around a vault
 #include "read_text.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The recent-vaults list "recent.json": reading, writing and the vault to reopen
 #include "vantorel_core/recent.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Re-indexing: stored note paths brought to their canonical NFC form
 #include <algorithm>
 #include <optional>
 #include <string>

@@ -1,3 +1,4 @@
+// Re-indexing one note by its path, outside a batch
 #include <cerrno>
 #include <system_error>
 

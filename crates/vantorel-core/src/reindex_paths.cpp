@@ -1,3 +1,4 @@
+// Re-indexing a watcher batch of changed paths in one transaction, renames included
 #include <spdlog/spdlog.h>
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Steps shared by the re-indexing operations: path checks, locating files, retiring notes
 #include "reindex_support.hpp"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// The RAII layer over the SQLite C API: connections, cached statements, binding and reading
 #include "vantorel_core/sqlite.hpp"
 
 #include <sqlite3.h>

@@ -1,3 +1,4 @@
+// The shared lock state ".vantorel/state.json", merged with sync services' conflict copies
 #include "vantorel_core/state_sync.hpp"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Strict JSON reading (no duplicate keys or trailing text) and typed value checks
 #include "strict_json.hpp"
 
 #include <limits>

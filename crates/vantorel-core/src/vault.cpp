@@ -1,3 +1,4 @@
+// Checks made before a folder is opened as a vault
 #include "vantorel_core/vault.hpp"
 
 #include <set>

@@ -1,3 +1,4 @@
+// The data root, the per-vault workspace folder and its manifest "workspace.toml"
 #include "vantorel_core/workspace.hpp"
 
 #include <array>

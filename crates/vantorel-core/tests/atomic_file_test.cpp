@@ -1,3 +1,4 @@
+// Tests of whole-file replacement: old content kept on failure, no temporaries, modes, links
 #include "vantorel_core/atomic_file.hpp"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Tests of saving attachments (names, uniqueness, staying inside the vault) and the image-name map
 #include <fcntl.h>
 #include <sys/stat.h>
 

@@ -1,3 +1,4 @@
+// Tests of cutting note bodies into embedding chunks: heading paths, size cuts, fenced blocks
 #include <gtest/gtest.h>
 
 #include <random>

@@ -1,3 +1,4 @@
+// Tests of the vault database: migrations and their checksums, connection settings, the pool
 #include <atomic>
 #include <chrono>
 #include <future>

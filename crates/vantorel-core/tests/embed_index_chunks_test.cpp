@@ -1,3 +1,4 @@
+// Tests of embedding queued chunks: failing chunks isolated by halving, pending rows kept
 #include <gtest/gtest.h>
 
 #include <algorithm>

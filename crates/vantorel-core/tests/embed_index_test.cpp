@@ -1,3 +1,4 @@
+// Tests of the embedding store: codec, threshold, fingerprint, note vectors and semantic search
 #include <algorithm>
 #include <cmath>
 #include <map>

@@ -1,3 +1,4 @@
+// Tests of the core error's display texts, causes and debug forms
 #include <gtest/gtest.h>
 
 #include "vantorel_core/error.hpp"

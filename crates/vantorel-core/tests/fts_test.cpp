@@ -1,3 +1,4 @@
+// Tests of the full-text index: text preprocessing, match expressions, rows, ranking, back-fill
 #include <gtest/gtest.h>
 
 #include "db_fixture.hpp"

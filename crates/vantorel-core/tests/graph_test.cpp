@@ -1,3 +1,4 @@
+// Tests of the link graph read: nodes, tags, weights and resolved edges
 #include <algorithm>
 
 #include <gtest/gtest.h>

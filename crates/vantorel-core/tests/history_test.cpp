@@ -1,3 +1,4 @@
+// Tests of note version history: collapse window, restores, pruning by count and age
 #include <gtest/gtest.h>
 
 #include "index_rows_fixture.hpp"

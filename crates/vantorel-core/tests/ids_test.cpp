@@ -1,3 +1,4 @@
+// Tests of the time-sortable identifiers' layout and uniqueness
 #include <gtest/gtest.h>
 
 #include <set>

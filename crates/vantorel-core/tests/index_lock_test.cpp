@@ -1,3 +1,4 @@
+// Tests of the index-writer lock across threads and processes
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Tests of batched indexing: a failing note loses only its own writes, full-text rows stay exact
 #include <algorithm>
 #include <string>
 

@@ -1,3 +1,4 @@
+// Tests of the indexer's chunk rows: unchanged text keeps its entries, changed text is queued
 #include <gtest/gtest.h>
 
 #include "db_fixture.hpp"

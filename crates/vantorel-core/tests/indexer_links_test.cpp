@@ -1,3 +1,4 @@
+// Tests of wikilink resolution: lookup order, shortest path, and links that stay resolved
 #include <gtest/gtest.h>
 
 #include "db_fixture.hpp"

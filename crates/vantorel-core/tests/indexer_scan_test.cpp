@@ -1,3 +1,4 @@
+// Tests of the full scan: what it inserts, updates and deletes, walk rules, titles and covers
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// Tests of keyword search: normal forms, snippets, ranking and which fields match
 #include <gtest/gtest.h>
 
 #include "index_rows_fixture.hpp"

@@ -1,3 +1,4 @@
+// Tests of note and folder locks: coverage below folders, wildcards, listings
 #include <gtest/gtest.h>
 
 #include "index_rows_fixture.hpp"

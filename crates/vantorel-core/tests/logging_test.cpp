@@ -1,3 +1,4 @@
+// Tests of per-module loggers writing through the default sinks
 #include "vantorel_core/logging.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the MCP bearer token file: generation, reuse, replacement and permissions
 #include "vantorel_core/mcp_token.hpp"
 
 #include <gtest/gtest.h>

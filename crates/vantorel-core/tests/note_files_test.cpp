@@ -1,3 +1,4 @@
+// Tests of note files on disk: exclusive creation, temporaries and their sweep
 #include <gtest/gtest.h>
 
 #include "vantorel_core/note_files.hpp"

@@ -1,3 +1,4 @@
+// Tests of finding a note's file on disk from its stored path, and of refused paths
 #include <gtest/gtest.h>
 
 #include "vantorel_core/note_location.hpp"

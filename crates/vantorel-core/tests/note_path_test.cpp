@@ -1,3 +1,4 @@
+// Tests of the path chosen for a new note, and of LIKE escaping
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Tests of the per-note write guard across processes and threads
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>

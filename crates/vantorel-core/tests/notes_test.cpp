@@ -1,3 +1,4 @@
+// Tests of the note-store reads: listings, rows by id, backlinks, counts and paths
 #include <algorithm>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of reading Obsidian settings and taking over themes, appearance and hotkeys
 #include <gtest/gtest.h>
 
 #include "vantorel_core/obsidian_app_config.hpp"

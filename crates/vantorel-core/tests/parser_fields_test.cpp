@@ -1,3 +1,4 @@
+// Tests of the note parser's field readers: tags, string lists, timestamps, text references
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the note parser's front matter: block detection, YAML typing, known keys, tags
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the note parser's Markdown walk: word count, excerpt, headings, title, cover
 #include <gtest/gtest.h>
 
 #include <string>

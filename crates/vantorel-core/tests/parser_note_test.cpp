@@ -1,3 +1,4 @@
+// A realistic note through the whole note parser
 #include <gtest/gtest.h>
 
 #include <fstream>

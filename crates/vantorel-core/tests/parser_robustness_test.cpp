@@ -1,3 +1,4 @@
+// The note parser against malformed bytes, huge lines, expansion bombs and random notes
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -43,13 +44,15 @@ void expect_sound(const parser::ParsedNote& note) {
 }
 
 TEST(ParserRobustnessTest, MalformedBytesAndNuls) {
+  using namespace std::string_literals;
+  // Literals with "s": their length counts every byte, the NULs inside included.
   const std::string inputs[] = {
-      std::string("---\ntitle: \"a\xFF\xFE\"\nk: \0v\n---\n# H\xC3\x28 \0 x\n", 33),
-      std::string("\0\0\0\0---\n\0\n---\n", 16),
-      std::string("---\n\xFF\xFE\0\0\n---\n[[\xFF]] #t\xFF ^\xFF", 26),
+      "---\ntitle: \"a\xFF\xFE\"\nk: \0v\n---\n# H\xC3\x28 \0 x\n"s,
+      "\0\0\0\0---\n\0\n---\n"s,
+      "---\n\xFF\xFE\0\0\n---\n[[\xFF]] #t\xFF ^\xFF"s,
       "\xEF\xBB\xBF\xEF\xBB",
       "\xF0\x9F\x98",
-      std::string("# \0\xED\xA0\x80\n![x](\xFF.png)", 17),
+      "# \0\xED\xA0\x80\n![x](\xFF.png)"s,
       "[^\n\xC3\xA9[]]",  // the CommonMark parser splits the character here
   };
   for (const std::string& input : inputs) {

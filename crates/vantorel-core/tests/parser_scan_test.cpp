@@ -1,3 +1,4 @@
+// Tests of the note parser's scans: wikilinks, embeds, inline tags and block anchors
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the recent-vaults list: order, cap, parsing rules and read errors
 #include "vantorel_core/recent.hpp"
 
 #include <gtest/gtest.h>

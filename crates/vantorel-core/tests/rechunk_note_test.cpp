@@ -1,3 +1,4 @@
+// Re-chunking one note after a rename: chunks, full-text row and links follow the new name.
 #include <gtest/gtest.h>
 
 #include <chrono>

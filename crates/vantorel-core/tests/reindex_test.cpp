@@ -1,3 +1,4 @@
+// Tests of re-indexing watcher batches: moves paired by content, renames, refused paths
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Tests of lock-state passes between the state file and the database
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -73,7 +74,9 @@ TEST_F(LockSyncTest, PassesMergeFileAndDatabaseAndSettle) {
     exec("UPDATE notes SET locked = 0; DELETE FROM folder_locks");
     fs::remove_all(vault_ / ".vantorel");
     if (!c.db_setup.empty()) exec(c.db_setup);
-    if (c.file_before) ASSERT_TRUE(state_sync::write_state(vault_, *c.file_before));
+    if (c.file_before) {
+      ASSERT_TRUE(state_sync::write_state(vault_, *c.file_before));
+    }
     EXPECT_EQ(pass(), c.changes_db);
     EXPECT_EQ(rows("SELECT path FROM notes WHERE locked = 1 ORDER BY path"), c.locked_notes);
     EXPECT_EQ(rows("SELECT path FROM folder_locks"), c.folders);

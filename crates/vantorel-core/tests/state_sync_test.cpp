@@ -1,3 +1,4 @@
+// Tests of the shared lock-state file: reading rules, merging and sync conflict copies
 #include "vantorel_core/state_sync.hpp"
 
 #include <gtest/gtest.h>

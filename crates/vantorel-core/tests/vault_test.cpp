@@ -1,3 +1,4 @@
+// Tests of the checks before a folder opens as a vault
 #include "vantorel_core/vault.hpp"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Tests of the workspace folder: its id, creation and the manifest's reading and writing
 #include "vantorel_core/workspace.hpp"
 
 #include <gtest/gtest.h>

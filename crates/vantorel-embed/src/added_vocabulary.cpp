@@ -1,3 +1,4 @@
+// Tokenizer, first stage: cutting a definition's added tokens out of the text
 #include "added_vocabulary.hpp"
 
 #include "normalizer.hpp"

@@ -1,3 +1,4 @@
+// Tokenizer, last stage: byte-pair encoding of each piece, with a cache and byte fallback
 #include "bpe_model.hpp"
 
 #include <algorithm>

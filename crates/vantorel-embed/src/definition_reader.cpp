@@ -1,3 +1,4 @@
+// Reading a tokenizer.json text, with the vocabulary and merges parsed straight into place
 #include "definition_reader.hpp"
 
 namespace vantorel_embed::detail {

@@ -1,3 +1,4 @@
+// The sentence-embedding model: tokenizes texts, runs the ONNX session, returns unit vectors
 #include "vantorel_embed/embedder.hpp"
 
 #include <array>

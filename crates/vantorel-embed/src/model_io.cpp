@@ -1,3 +1,4 @@
+// The padded input matrices of a model batch and the unit-length scaling of its outputs
 #include "vantorel_embed/model_io.hpp"
 
 #include <algorithm>

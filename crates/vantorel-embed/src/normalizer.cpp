@@ -1,3 +1,4 @@
+// Tokenizer, second stage: the definition's normalizer rewriting text before it is split
 #include "normalizer.hpp"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// The process-wide ONNX Runtime environment, its version check and its log forwarding
 #include "ort_environment.hpp"
 
 #include <cstdio>

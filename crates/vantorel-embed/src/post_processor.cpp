@@ -1,3 +1,4 @@
+// Tokenizer, after encoding: the special tokens put around an encoded text
 #include "post_processor.hpp"
 
 #include <map>

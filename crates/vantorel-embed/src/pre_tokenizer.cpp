@@ -1,3 +1,4 @@
+// Tokenizer, third stage: cutting normalised text into the pieces the model encodes
 #include "pre_tokenizer.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Literal or Oniguruma patterns used by the tokenizer's normalizer and pre-tokenizer
 #include "text_pattern.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The tokenizer built from a tokenizer.json definition; runs its stages over each text
 #include "vantorel_embed/tokenizer.hpp"
 
 #include <algorithm>

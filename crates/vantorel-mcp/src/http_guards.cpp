@@ -1,3 +1,4 @@
+// HTTP transport: the bearer-token and Origin checks every request passes before the service
 #include "vantorel_mcp/http_guards.hpp"
 
 #include <string>

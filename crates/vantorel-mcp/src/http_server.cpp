@@ -1,3 +1,4 @@
+// HTTP transport: the streamable-HTTP endpoint "/mcp" (Beast), its sessions and connection caps
 #include "vantorel_mcp/http_server.hpp"
 
 #include <atomic>

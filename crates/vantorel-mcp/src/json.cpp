@@ -1,3 +1,4 @@
+// The compact wire text of the server's insertion-ordered JSON values
 #include "vantorel_mcp/json.hpp"
 
 namespace vantorel_mcp {

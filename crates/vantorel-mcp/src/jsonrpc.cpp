@@ -1,3 +1,4 @@
+// Both transports, first step: incoming JSON-RPC text checked against limits, then sorted by kind
 #include "vantorel_mcp/jsonrpc.hpp"
 
 namespace vantorel_mcp {

@@ -1,3 +1,4 @@
+// The MCP library's logger, writing to the process's default sinks
 #include "log.hpp"
 
 #include <spdlog/spdlog.h>

@@ -1,3 +1,4 @@
+// The JSON forms of MCP errors and of tool-call results
 #include "vantorel_mcp/mcp_error.hpp"
 
 namespace vantorel_mcp {

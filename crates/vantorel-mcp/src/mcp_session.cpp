@@ -1,3 +1,4 @@
+// Both transports, second step: one client's handshake state and its requests answered
 #include "vantorel_mcp/mcp_session.hpp"
 
 #include <exception>

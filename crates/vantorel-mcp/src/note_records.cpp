@@ -1,3 +1,4 @@
+// Tool answers: the note object, the successful result and small SQL and text helpers
 #include "vantorel_mcp/note_records.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The server object shared by every session: its state, server info and request dispatch
 #include "vantorel_mcp/server.hpp"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// HTTP transport: the sessions by id, each with its conversation and optional event stream
 #include "vantorel_mcp/session_store.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Reading the numeric socket address given to "--http"
 #include "vantorel_mcp/socket_address.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The stdio transport: bounded lines in, one reply per line out, tool calls run concurrently
 #include "vantorel_mcp/stdio_transport.hpp"
 
 #include <algorithm>

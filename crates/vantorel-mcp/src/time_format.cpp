@@ -1,3 +1,4 @@
+// Instants written as RFC 3339 text and read back from it, for the tools' dates
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -163,7 +164,7 @@ std::string ms_to_iso(std::int64_t ms) {
   } else {
     std::snprintf(year_text, sizeof year_text, "%+05lld", static_cast<long long>(date.year));
   }
-  char out[48];
+  char out[72];  // more than the text needs: room for every width the compiler cannot rule out
   std::snprintf(out, sizeof out, "%s-%02d-%02dT%02lld:%02lld:%02lldZ", year_text, date.month, date.day,
                 static_cast<long long>(second_of_day / 3600), static_cast<long long>(second_of_day / 60 % 60),
                 static_cast<long long>(second_of_day % 60));

@@ -1,3 +1,4 @@
+// Tool arguments: decoding each tool's record from a call and publishing its JSON Schema
 #include "vantorel_mcp/tool_args.hpp"
 
 #include <limits>

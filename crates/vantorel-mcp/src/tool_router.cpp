@@ -1,3 +1,4 @@
+// Tool calls, first step: the table of tools, their declarations and the decode-then-call route
 #include <algorithm>
 
 #include "vantorel_mcp/server.hpp"

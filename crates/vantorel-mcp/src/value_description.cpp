@@ -1,3 +1,4 @@
+// How decoding errors name the JSON value they did not expect
 #include "value_description.hpp"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Tests of the HTTP server's connection cap: which connection gives way, which is refused
 #include <gtest/gtest.h>
 
 #include <memory>

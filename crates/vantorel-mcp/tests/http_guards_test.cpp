@@ -1,3 +1,4 @@
+// Tests of the HTTP checks: socket addresses, bearer tokens and the Origin policy
 #include <gtest/gtest.h>
 
 #include <optional>

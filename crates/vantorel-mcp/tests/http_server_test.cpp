@@ -1,3 +1,4 @@
+// Tests of the streamable-HTTP server over real connections: token, routing, sessions, limits
 #include <gtest/gtest.h>
 
 #include <chrono>

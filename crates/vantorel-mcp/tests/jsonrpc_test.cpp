@@ -1,3 +1,4 @@
+// Tests of JSON-RPC parsing and of the session's handshake rules
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of loading note metadata for the tool answers
 #include <gtest/gtest.h>
 
 #include <string>

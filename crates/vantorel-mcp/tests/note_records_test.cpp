@@ -1,3 +1,4 @@
+// Tests of the tool answers' pieces: instants as text, note objects, results, helpers
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of the server object: info, the tool list and call errors
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>

@@ -1,3 +1,4 @@
+// Tests of the stdio transport: line per reply, bad input, concurrent tool calls
 #include <gtest/gtest.h>
 
 #include <map>

@@ -1,3 +1,4 @@
+// Tests of tool-argument decoding and of the published schemas
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,32 +1,18 @@
 // A stand-in for "vantorel mcp" used by the client tests of this library: it prepares
-// the vault's workspace the way the desktop opening does (folders, manifest,
-// database), then serves over standard input and output, or over HTTP with --http.
-// No embedding model: keyword-only, like a run without the model folder.
-#include <csignal>
+// the vault's workspace the way the desktop opening does (folders, manifest), then hands
+// over to the program's own headless start-up (database, back-fill, stdio or --http).
+// Without a model folder beside it the server is keyword-only.
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include <spdlog/sinks/stdout_sinks.h>
-#include <spdlog/spdlog.h>
-
 #include "vantorel_core/db.hpp"
-#include "vantorel_core/sqlite.hpp"
 #include "vantorel_core/vault.hpp"
 #include "vantorel_core/workspace.hpp"
-#include "vantorel_mcp/http_server.hpp"
-#include "vantorel_mcp/stdio_transport.hpp"
+#include "vantorel_lib/entry.hpp"
+#include "vantorel_lib/mcp_options.hpp"
 
 namespace {
-
-std::optional<std::string> option(const std::vector<std::string>& args, const std::string& name) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == name) return i + 1 < args.size() ? std::optional<std::string>(args[i + 1]) : std::nullopt;
-    if (args[i].rfind(name + "=", 0) == 0) return args[i].substr(name.size() + 1);
-  }
-  return std::nullopt;
-}
 
 int fail(const std::string& message) {
   std::cerr << "vantorel mcp: " << message << "\n";
@@ -36,14 +22,10 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);
-  std::ios::sync_with_stdio(false);
-  // Standard output carries the protocol only.
-  spdlog::set_default_logger(spdlog::stderr_logger_mt("vantorel"));
-
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] != "mcp") return fail("usage: mcp --vault <path> [--http <address>]");
-  const auto vault_arg = option(args, "--vault");
+  // Always an explicit vault: the tests must never fall back to the user's last one.
+  const auto vault_arg = vantorel_lib::mcp_stdio::scan_option(args, "--vault");
   if (!vault_arg) return fail("no vault specified");
 
   auto vault = vantorel_core::vault::open_existing(*vault_arg);
@@ -54,16 +36,5 @@ int main(int argc, char** argv) {
   if (auto written = workspace->write_manifest(vantorel_core::db::now_ms()); !written) {
     return fail(written.error().message());
   }
-  auto pool = vantorel_core::db::open_pool(workspace->dir);
-  if (!pool) return fail(pool.error().message());
-  if (auto migrated = vantorel_core::db::migrate(*pool); !migrated) return fail(migrated.error().message());
-
-  auto state = std::make_shared<vantorel_mcp::server::VaultMcpState>(std::nullopt, std::nullopt, vault->root,
-                                                                     std::move(*pool));
-  if (const auto http = option(args, "--http")) {
-    auto outcome = vantorel_mcp::serve_http(state, *http, workspace->dir);
-    return outcome ? 0 : fail(outcome.error());
-  }
-  auto outcome = vantorel_mcp::serve_stdio(vantorel_mcp::server::VaultMcp(state), std::cin, std::cout);
-  return outcome ? 0 : fail(outcome.error());
+  return vantorel_lib::run_main(argc, argv);
 }

@@ -1,3 +1,4 @@
+// Applying a parsed search-box query to note facts: filters, comparisons, sort and limit
 #include <algorithm>
 #include <numeric>
 

@@ -1,3 +1,4 @@
+// Query dates "YYYY-MM-DD" to milliseconds at the start of that local day
 #include <ctime>
 #include <optional>
 

@@ -1,3 +1,4 @@
+// Parsing the search-box query terms into filters, sort and limit, with error texts
 #include <array>
 #include <charconv>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Splitting a search-box query into terms at white space outside double quotes
 #include "tokenize.hpp"
 
 #include "vantorel_storage/unicode.hpp"

@@ -1,3 +1,4 @@
+// Tests of query dates: calendar checks and the local start of a day
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of applying queries to notes: filters, local-midnight dates, sorting and limits
 #include <gtest/gtest.h>
 
 #include <string>

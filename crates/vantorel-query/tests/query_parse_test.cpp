@@ -1,3 +1,4 @@
+// Tests of parsing queries: terms to filters, sort and limit, and the error texts
 #include <gtest/gtest.h>
 
 #include <limits>

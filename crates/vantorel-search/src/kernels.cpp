@@ -1,3 +1,4 @@
+// Choosing the vector kernels' instruction-set form once and dispatching every call to it
 #include "kernels.hpp"
 
 #include <cstdlib>

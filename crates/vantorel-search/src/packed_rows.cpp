@@ -1,3 +1,4 @@
+// The input vectors of the semantic map copied into one dense row-major block
 #include "packed_rows.hpp"
 
 #include <algorithm>

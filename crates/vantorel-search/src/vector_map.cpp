@@ -1,3 +1,4 @@
+// The semantic map's entry: chooses projection or graph layout, then links and clusters
 #include "vantorel_search/vector_map.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of the map's clustering and similarity edges against plainly written references
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the neighbour graph and the graph layout of the semantic map
 #include <gtest/gtest.h>
 
 #include <algorithm>

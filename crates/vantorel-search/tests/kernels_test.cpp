@@ -1,3 +1,4 @@
+// Tests that every kernel form gives the reference bits and that calls reach the chosen form
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of the principal-component projection of the semantic map
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of the vector index: limits, scores, dimensions and keys
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the semantic map: small sets, the switch to graph layout, separation of groups
 #include <gtest/gtest.h>
 
 #include <algorithm>

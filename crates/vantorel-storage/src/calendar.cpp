@@ -1,3 +1,4 @@
+// Gregorian calendar arithmetic and numeric date-field reading, used by every reader of dates
 #include "vantorel_storage/calendar.hpp"
 
 namespace vantorel_storage::calendar {

@@ -1,3 +1,4 @@
+// The file watcher's batching: per-path coalescing of note changes until the vault is quiet
 #include "vantorel_storage/coalescer.hpp"
 
 #include <algorithm>

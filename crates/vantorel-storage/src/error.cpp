@@ -1,3 +1,4 @@
+// The storage library's error values, their display texts and the quoted form of paths in messages
 #include "vantorel_storage/error.hpp"
 
 #include <fmt/format.h>

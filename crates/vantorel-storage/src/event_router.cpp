@@ -1,3 +1,4 @@
+// File watcher, second step: raw inotify events become pending note changes for the coalescer
 #include "event_router.hpp"
 
 #include <sys/inotify.h>

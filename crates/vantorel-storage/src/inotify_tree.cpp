@@ -1,3 +1,4 @@
+// File watcher, first step: one inotify watch per vault folder, and reading the raw events
 #include "inotify_tree.hpp"
 
 #include <sys/inotify.h>

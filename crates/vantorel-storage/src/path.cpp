@@ -1,3 +1,4 @@
+// Canonical vault-relative path text (forward slashes, NFC) and file-name sanitising
 #include "vantorel_storage/path.hpp"
 
 #include <array>

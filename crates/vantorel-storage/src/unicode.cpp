@@ -1,3 +1,4 @@
+// UTF-8 decoding, counting and character-property helpers shared by every library
 #include "vantorel_storage/unicode.hpp"
 
 #include <unicode/locid.h>

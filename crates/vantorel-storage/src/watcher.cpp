@@ -1,3 +1,4 @@
+// The file watcher's thread: reads events, drives the router and coalescer, sends batches
 #include "vantorel_storage/watcher.hpp"
 
 #include <poll.h>

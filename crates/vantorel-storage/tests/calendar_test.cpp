@@ -1,3 +1,4 @@
+// Tests of the calendar arithmetic and of reading date digits
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of the channel between threads: order, time-outs, wake-ups and closing
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Tests of the watcher's batching rules, driven step by step with a fake clock
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of canonical path text and of file-name sanitising
 #include <gtest/gtest.h>
 
 #include <string>

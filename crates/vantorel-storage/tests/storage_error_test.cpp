@@ -1,3 +1,4 @@
+// Tests of the storage error's display texts and quoted paths
 #include <gtest/gtest.h>
 
 #include <cerrno>

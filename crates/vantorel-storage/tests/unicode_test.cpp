@@ -1,3 +1,4 @@
+// Tests of the Unicode counting helpers against a decoding walk
 #include <gtest/gtest.h>
 
 #include <cstddef>

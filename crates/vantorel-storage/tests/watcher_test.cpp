@@ -1,3 +1,4 @@
+// Tests of the file watcher on a real folder: writes, renames, deletions, folders, stopping
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Reading the Obsidian editor settings ".obsidian/app.json" and the templates folder
 #include "vantorel_core/obsidian_app_config.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// Converting Obsidian key bindings (".obsidian/hotkeys.json") into the application's notation
 #include "vantorel_core/obsidian_hotkeys.hpp"
 
 #include <algorithm>

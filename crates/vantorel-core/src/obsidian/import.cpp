@@ -1,3 +1,4 @@
+// Taking over a vault's Obsidian themes, appearance and hotkeys into the workspace folder
 #include "vantorel_core/obsidian_import.hpp"
 
 #include <fcntl.h>

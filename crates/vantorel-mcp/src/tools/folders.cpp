@@ -1,3 +1,4 @@
+// The folder tools: creating, renaming and deleting folders under the write and lock checks
 #include <fmt/format.h>
 
 #include "tools/note_writes.hpp"

@@ -1,3 +1,4 @@
+// The history tools: listing a note's versions, reading, diffing and restoring one
 #include <algorithm>
 #include <limits>
 

@@ -1,3 +1,4 @@
+// Unified line diffs of note versions for the history tools
 #include "tools/history_tools_diff.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Date bounds ("since", "until") of the listing and search tools
 #include "tools/listing_dates.hpp"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The note-writing tools: create, update, edit, append, rename and delete through the write path
 #include "tools/note_writes.hpp"
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// Text pieces of the note-writing tools: control-character checks and quoted tags
 #include <array>
 #include <vector>
 

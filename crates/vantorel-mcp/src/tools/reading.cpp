@@ -1,3 +1,4 @@
+// The read_note tool: a note's text, whole or by section, with its metadata
 #include <algorithm>
 #include <cstdint>
 #include <string>

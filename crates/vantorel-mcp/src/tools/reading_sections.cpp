@@ -1,3 +1,4 @@
+// Sections of a Markdown body by heading, as read_note selects them
 #include <string>
 #include <vector>
 

@@ -1,3 +1,4 @@
+// The write path of the MCP tools: path checks, note rows, normalised bodies and kept history
 #include "tools/write_path.hpp"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The write path: lock checks for notes and for folders with locked notes below them
 #include <fmt/format.h>
 
 #include "tools/write_path.hpp"

@@ -1,3 +1,4 @@
+// The write path, last step: re-indexing written notes and embedding their new chunks
 #include <mutex>
 #include <vector>
 

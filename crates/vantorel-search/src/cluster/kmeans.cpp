@@ -1,3 +1,4 @@
+// Semantic map, clustering step: k-means with farthest-first seeds over the packed vectors
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 

@@ -1,3 +1,4 @@
+// Semantic map, linking step: each point's strongest similarity edges, computed in tiles
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>

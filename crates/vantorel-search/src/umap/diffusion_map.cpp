@@ -1,3 +1,4 @@
+// Semantic map layout: the diffusion-map start positions from the fuzzy graph
 #include <tbb/parallel_for.h>
 
 #include <algorithm>

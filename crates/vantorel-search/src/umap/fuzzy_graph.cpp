@@ -1,3 +1,4 @@
+// Semantic map layout: the neighbour graph turned into fuzzy membership weights
 #include <tbb/parallel_for.h>
 
 #include <algorithm>

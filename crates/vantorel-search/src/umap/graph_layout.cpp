@@ -1,3 +1,4 @@
+// Semantic map layout: the parallel gradient passes that place the points in the plane
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>

@@ -1,3 +1,4 @@
+// Semantic map layout, first step: each point's approximate nearest neighbours
 #include <tbb/parallel_for.h>
 
 #include <atomic>

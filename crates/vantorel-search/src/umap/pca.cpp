@@ -1,3 +1,4 @@
+// Semantic map: two-dimensional projection by principal components for small or flat sets
 #include <tbb/parallel_for.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The one doorway to hnswlib: graph building and search for the vector index and the map
 #include "vector/hnsw_graph.hpp"
 
 // hnswlib's SSE block only adds prefetches here (our spaces bring their own kernels).

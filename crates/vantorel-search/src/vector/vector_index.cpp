@@ -1,3 +1,4 @@
+// The in-memory nearest-neighbour index over chunk embeddings, keyed by content hash
 #include "vantorel_search/vector.hpp"
 
 #include <tbb/parallel_for.h>
