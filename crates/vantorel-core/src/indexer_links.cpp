@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "link_name_lookup.hpp"
+#include "link_names.hpp"
 #include "query_support.hpp"
 #include "vantorel_core/escape_like.hpp"
 #include "vantorel_core/indexer_links.hpp"
@@ -22,24 +24,8 @@ struct UnresolvedLink {
   std::string link_type;
 };
 
-// The path without a final ".md" or ".markdown" (lower case, exact), if it has one.
-std::optional<std::string_view> stem_of(std::string_view path) {
-  if (path.ends_with(".md")) return path.substr(0, path.size() - 3);
-  if (path.ends_with(".markdown")) return path.substr(0, path.size() - 9);
-  return std::nullopt;
-}
-
-bool is_ascii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
-std::string_view after_last_slash(std::string_view path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
+using link_names::after_last_slash;
+using link_names::stem_of;
 
 Result<std::optional<std::string>> first_id(db::Connection& conn, std::string_view sql,
                                             std::initializer_list<std::string_view> params) {
@@ -85,7 +71,12 @@ bool names_note(std::string_view text, std::string_view name) {
   return text.size() == name.size() || text[name.size()] == '#' || text[name.size()] == '^';
 }
 
-Result<void> resolve_listed(db::Connection& conn, const std::vector<UnresolvedLink>& links);
+// Which way resolve_listed reads the notes: the full pass always builds its tables; the
+// passes around one note look a few names up through the indexes instead.
+enum class Reading { Tables, LookupsWhenFew };
+
+Result<void> resolve_listed(db::Connection& conn, const std::vector<UnresolvedLink>& links,
+                            Reading reading = Reading::Tables);
 
 }  // namespace
 
@@ -168,13 +159,30 @@ Result<std::optional<std::string>> resolve_one_target(const db::Pool& pool, std:
 
 namespace {
 
+// Stores target_of(name) for each listed link that has one. All updates of one pass commit
+// together: one commit instead of one per link.
+template <class TargetOf>
+Result<void> store_targets(db::Connection& conn, const std::vector<UnresolvedLink>& links,
+                           const std::vector<std::string_view>& names, TargetOf&& target_of) {
+  auto tx = db::Transaction::begin(conn);
+  if (!tx) return fail(std::move(tx).error());
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (names[i].empty()) continue;
+    const std::string* target = target_of(names[i]);
+    if (!target) continue;
+    if (auto done = set_target(conn, *target, links[i]); !done) return done;
+  }
+  return tx->commit();
+}
+
 // Resolves the listed links by the full lookup order and stores the targets found, with
 // one pass over the live notes and one over the aliases however many links there are.
 // The links' names come first: only those can ever be looked up, so the tables below
 // keep just the rows whose key is one of them. Each table's rule (first row wins, later
 // row wins, shortest path wins) works per key, so leaving the other keys out changes no
-// answer.
-Result<void> resolve_listed(db::Connection& conn, const std::vector<UnresolvedLink>& links) {
+// answer. Around one note, a few names are looked up through the indexes instead
+// (link_name_lookup), with the same rules.
+Result<void> resolve_listed(db::Connection& conn, const std::vector<UnresolvedLink>& links, Reading reading) {
   if (links.empty()) return {};
 
   // Views into `links`, which no longer changes.
@@ -194,6 +202,15 @@ Result<void> resolve_listed(db::Connection& conn, const std::vector<UnresolvedLi
   for (const auto name : wanted) {
     lowered_names.push_back(unicode::to_lower(name));
     lower_of.emplace(name, &lowered_names.back());
+  }
+  if (reading == Reading::LookupsWhenFew && wanted.size() <= link_name_lookup::kMostNames) {
+    const std::vector<std::string_view> distinct(wanted.begin(), wanted.end());
+    auto found = link_name_lookup::resolve_names(conn, distinct, lower_of);
+    if (!found) return fail(std::move(found).error());
+    return store_targets(conn, links, names, [&](std::string_view name) -> const std::string* {
+      auto it = found->find(name);
+      return it == found->end() ? nullptr : &it->second;
+    });
   }
   const std::unordered_set<std::string_view> wanted_lower(lowered_names.begin(), lowered_names.end());
 
@@ -227,15 +244,7 @@ Result<void> resolve_listed(db::Connection& conn, const std::vector<UnresolvedLi
         if (auto key = wanted.find(stmt->text_view(2)); key != wanted.end()) by_fmid.insert_or_assign(*key, std::string(id));
       }
       if (const std::string_view title = stmt->text_view(3); !title.empty()) {
-        if (is_ascii(title)) {
-          // The same as unicode::to_lower, without a new string per row.
-          lower_title.assign(title);
-          for (char& c : lower_title) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-          }
-        } else {
-          lower_title = unicode::to_lower(title);
-        }
+        link_names::lower_title_into(lower_title, title);
         if (auto key = wanted_lower.find(lower_title); key != wanted_lower.end()) by_title.try_emplace(*key, id);
       }
       if (auto key = wanted.find(path); key != wanted.end()) by_path.try_emplace(*key, id);
@@ -258,13 +267,7 @@ Result<void> resolve_listed(db::Connection& conn, const std::vector<UnresolvedLi
     auto it = table.find(key);
     return it == table.end() ? nullptr : &it->second;
   };
-
-  // All updates of one pass commit together: one commit instead of one per link.
-  auto tx = db::Transaction::begin(conn);
-  if (!tx) return fail(std::move(tx).error());
-  for (std::size_t i = 0; i < links.size(); ++i) {
-    const std::string_view name = names[i];
-    if (name.empty()) continue;
+  return store_targets(conn, links, names, [&](std::string_view name) {
     const std::string* target = lookup(by_path, name);
     if (!target) target = lookup(by_stem, name);
     if (!target) {
@@ -277,10 +280,8 @@ Result<void> resolve_listed(db::Connection& conn, const std::vector<UnresolvedLi
       target = lookup(by_title, lower);
       if (!target) target = lookup(by_alias, lower);
     }
-    if (!target) continue;
-    if (auto done = set_target(conn, *target, links[i]); !done) return done;
-  }
-  return tx->commit();
+    return target;
+  });
 }
 
 }  // namespace
@@ -313,7 +314,7 @@ Result<void> resolve_link_targets_for_note(db::Connection& conn, std::string_vie
       if (!read) return fail(std::move(read).error());
       own = std::move(*read);
     }
-    if (auto done = resolve_listed(conn, own); !done) return done;
+    if (auto done = resolve_listed(conn, own, Reading::LookupsWhenFew); !done) return done;
   }
 
   // 2. Every name by which other notes may name this one.
@@ -356,7 +357,7 @@ Result<void> resolve_link_targets_for_note(db::Connection& conn, std::string_vie
       }
     }
   }
-  return resolve_listed(conn, candidates);
+  return resolve_listed(conn, candidates, Reading::LookupsWhenFew);
 }
 
 Result<void> resolve_link_targets_for_note(const db::Pool& pool, std::string_view note_id, std::string_view rel_path) {

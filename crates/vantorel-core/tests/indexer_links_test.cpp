@@ -1,6 +1,8 @@
 // Tests of wikilink resolution: lookup order, shortest path, and links that stay resolved
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "db_fixture.hpp"
 #include "vantorel_core/indexer.hpp"
 
@@ -142,6 +144,77 @@ TEST_F(IndexerLinksTest, AroundOneNote) {
                   {"S", "Renamed-x", "-"},
                   {"S", "nick^b", "N"},
                   {"S", "renamed#part", "N"}}));  // LIKE ignores ASCII case on both steps
+}
+
+// The pass around one note looks a few names up through the indexes and reads the whole
+// notes table only for many names; either way every link must land where the full pass
+// puts it, ties included.
+TEST_F(IndexerLinksTest, AroundOneNoteResolvesAsTheFullPass) {
+  note("A", "Plan.md", "a");
+  note("B", "Plan.markdown", "b");  // same stem, later row
+  note("Z", "z/Idea.md", "z");
+  note("X", "x/Idea.md", "x");  // same length as z/Idea.md, smaller path
+  note("L", "a/b/Idea.md", "l");
+  note("F1", "f1.md", "f1", std::string("fm-1"));
+  note("F2", "f2.md", "f2", std::string("fm-1"));  // same front-matter id, later row
+  note("T1", "t1.md", "Dup Title");
+  note("T2", "t2.md", "dup title");  // same lower-case title, later row
+  note("U", "u.md", "\xC3\x89tude");
+  note("W", "Work/Projects/Road.md", "w");
+  note("G", "Gone.md", "Gone", std::nullopt, /*deleted=*/true);
+  note("K", "k.md", "k");
+  note("J", "j.md", "j");
+  alias("K", "shared");
+  alias("J", "shared");
+  alias("G", "ghost");
+  note("P", "dup title.md", "p");  // a path match wins over another note's title
+  note("S", "s.md", "s");
+  const std::vector<std::string> texts{"Plan", "Plan#Goals", "Idea^b1", "idea", "IDEA.md", "fm-1", "Dup Title",
+                                       "DUP TITLE", "\xC3\xA9tude", "Projects/Road", "Work/Projects/Road.md",
+                                       "Work/Projects/Road", "Road", "Gone", "ghost", "SHARED", "dup title",
+                                       "#Only", "nothing", " Plan ", "Plan.markdown"};
+  const std::string listed = "SELECT target_text, ifnull(target_id, '-') FROM links ORDER BY target_text";
+  const auto around_then_full = [&](const std::vector<std::string>& own) {
+    exec("DELETE FROM links");
+    for (const auto& text : own) link("S", text);
+    auto done = indexer::resolve_link_targets_for_note(pool(), "S", "s.md");
+    EXPECT_TRUE(done) << done.error().message();
+    const Rows around = rows(listed);
+    exec("UPDATE links SET target_id = NULL");
+    resolve_all();
+    EXPECT_EQ(around, rows(listed));
+    return around;
+  };
+
+  const Rows few = around_then_full(texts);
+  const Rows expected{{" Plan ", "B"},
+                      {"#Only", "-"},
+                      {"DUP TITLE", "T1"},
+                      {"Dup Title", "T1"},
+                      {"Gone", "-"},
+                      {"IDEA.md", "-"},
+                      {"Idea^b1", "X"},
+                      {"Plan", "B"},
+                      {"Plan#Goals", "B"},
+                      {"Plan.markdown", "B"},
+                      {"Projects/Road", "-"},
+                      {"Road", "W"},
+                      {"SHARED", "J"},
+                      {"Work/Projects/Road", "W"},
+                      {"Work/Projects/Road.md", "W"},
+                      {"dup title", "P"},
+                      {"fm-1", "F2"},
+                      {"ghost", "G"},
+                      {"idea", "-"},
+                      {"nothing", "-"},
+                      {"\xC3\xA9tude", "U"}};
+  EXPECT_EQ(few, expected);
+
+  // Past the look-ups' limit the pass reads the tables; the answers stay the same.
+  std::vector<std::string> many = texts;
+  for (int i = 0; i < 80; ++i) many.push_back("missing " + std::to_string(i));
+  const Rows all = around_then_full(many);
+  for (const auto& row : expected) EXPECT_NE(std::find(all.begin(), all.end(), row), all.end()) << row[0];
 }
 
 TEST_F(IndexerLinksTest, InsertKeepsFirstOfDuplicateAliasesAndBlocks) {
