@@ -40,7 +40,8 @@ function(vantorel_tests target)
     return()
   endif()
   add_executable(${target} ${sources})
-  target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  # Tests may reach a library's internal headers (src/) as well as its public ones.
+  target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}/src")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} vantorel_testing GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     VANTOREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

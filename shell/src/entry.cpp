@@ -6,7 +6,7 @@
 
 #include "vantorel_lib/desktop.hpp"
 #include "vantorel_lib/logging.hpp"
-#include "vantorel_lib/mcp_stdio.hpp"
+#include "vantorel_lib/headless_mcp.hpp"
 
 namespace vantorel_lib {
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "vantorel_lib/entry.hpp"
-#include "vantorel_lib/mcp_options.hpp"
+#include "vantorel_lib/headless_mcp_options.hpp"
 #include "vantorel_lib/panic_log.hpp"
 #include "vantorel_testing/temp_home.hpp"
 

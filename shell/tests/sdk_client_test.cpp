@@ -16,7 +16,7 @@ namespace {
 
 const std::filesystem::path kScripts = std::filesystem::path(VANTOREL_SOURCE_DIR) / "crates/vantorel-mcp/tests/e2e";
 const std::filesystem::path kSdk =
-    std::filesystem::path(VANTOREL_SOURCE_DIR) / "tools/test-npm/node_modules/@modelcontextprotocol/sdk";
+    std::filesystem::path(VANTOREL_SOURCE_DIR) / "testing/npm/node_modules/@modelcontextprotocol/sdk";
 
 bool node_available() { return std::system("node --version >/dev/null 2>&1") == 0; }
 

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "vantorel_core/attachments.hpp"
-#include "vantorel_core/ids.hpp"
+#include "ids.hpp"
 #include "vantorel_core/path_text.hpp"
 #include "vantorel_storage/unicode.hpp"
 #include "vantorel_storage/unique_fd.hpp"

@@ -8,7 +8,7 @@
 
 #include "text_words.hpp"
 #include "vantorel_core/digest.hpp"
-#include "vantorel_core/ids.hpp"
+#include "ids.hpp"
 #include "vantorel_storage/unicode.hpp"
 
 namespace vantorel_core::chunking {

@@ -6,7 +6,7 @@
 
 #include "vantorel_core/db.hpp"
 #include "vantorel_core/digest.hpp"
-#include "vantorel_core/migrations.hpp"
+#include "migrations.hpp"
 
 namespace vantorel_core::db {
 

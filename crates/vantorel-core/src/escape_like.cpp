@@ -1,5 +1,5 @@
 // Escaping text for a SQL LIKE pattern with ESCAPE '\'
-#include "vantorel_core/escape_like.hpp"
+#include "escape_like.hpp"
 
 namespace vantorel_core {
 

@@ -1,5 +1,5 @@
 // Time-sortable 26-character identifiers for notes and chunks
-#include "vantorel_core/ids.hpp"
+#include "ids.hpp"
 
 #include <chrono>
 #include <cstddef>

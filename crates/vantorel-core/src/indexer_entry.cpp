@@ -4,7 +4,7 @@
 
 #include "indexer_entry.hpp"
 #include "vantorel_core/fts.hpp"
-#include "vantorel_core/ids.hpp"
+#include "ids.hpp"
 #include "vantorel_core/indexer.hpp"
 
 namespace vantorel_core::indexer {

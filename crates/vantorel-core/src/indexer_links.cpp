@@ -8,7 +8,7 @@
 #include "link_name_lookup.hpp"
 #include "link_names.hpp"
 #include "query_support.hpp"
-#include "vantorel_core/escape_like.hpp"
+#include "escape_like.hpp"
 #include "vantorel_core/indexer_links.hpp"
 #include "vantorel_storage/unicode.hpp"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "query_support.hpp"
-#include "vantorel_core/escape_like.hpp"
+#include "escape_like.hpp"
 #include "vantorel_core/keyword.hpp"
 #include "vantorel_core/path_text.hpp"
 #include "vantorel_storage/unicode.hpp"

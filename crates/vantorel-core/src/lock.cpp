@@ -1,6 +1,6 @@
 // Locked notes and folders: the flags, their listing and the checks that hide locked notes
 #include "query_support.hpp"
-#include "vantorel_core/escape_like.hpp"
+#include "escape_like.hpp"
 #include "vantorel_core/lock.hpp"
 
 namespace vantorel_core::lock {

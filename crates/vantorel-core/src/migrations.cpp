@@ -1,5 +1,5 @@
 // The numbered schema migrations of the vault database, embedded as SQL text
-#include "vantorel_core/migrations.hpp"
+#include "migrations.hpp"
 
 #include <array>
 

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "note_files_internal.hpp"
-#include "vantorel_core/ids.hpp"
+#include "ids.hpp"
 #include "vantorel_core/note_files.hpp"
 
 namespace vantorel_core::note_files {

@@ -1,7 +1,7 @@
 // The byte-exact selection of the notes below a folder.
 #include "vantorel_core/note_folders.hpp"
 
-#include "vantorel_core/escape_like.hpp"
+#include "escape_like.hpp"
 #include "vantorel_core/sqlite.hpp"
 
 namespace vantorel_core::note_folders {

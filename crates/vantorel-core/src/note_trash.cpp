@@ -1,7 +1,7 @@
 // The trash folder of the vault and the clearing of a deleted folder's remains.
 #include "vantorel_core/note_trash.hpp"
 
-#include "vantorel_core/ids.hpp"
+#include "ids.hpp"
 #include "vantorel_core/note_files.hpp"
 
 namespace vantorel_core::note_trash {

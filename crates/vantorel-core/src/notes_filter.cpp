@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "query_support.hpp"
-#include "vantorel_core/escape_like.hpp"
+#include "escape_like.hpp"
 
 namespace vantorel_core::notes {
 

@@ -2,7 +2,7 @@
 #include "vantorel_core/notes_names.hpp"
 
 #include "query_support.hpp"
-#include "vantorel_core/escape_like.hpp"
+#include "escape_like.hpp"
 
 namespace vantorel_core::notes {
 

@@ -1,6 +1,10 @@
-// The note parser's entry: runs the parsing steps over a note and builds the excerpt and title
+// Parsing a note, the entry point and the plain-text scans: the parse steps in order,
+// then wikilinks, inline tags and block anchors found in the body, and UTF-8 repair.
+
 #include <array>
+#include <cstring>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "parser_internal.hpp"
@@ -98,3 +102,190 @@ ParsedNote parse(std::string_view text) {
 }
 
 }  // namespace vantorel_core::parser
+
+namespace vantorel_core::parser::detail {
+
+std::string to_valid_utf8(std::string_view text) {
+  namespace unicode = vantorel_storage::unicode;
+  bool ascii = true;
+  for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii || unicode::is_valid_utf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) unicode::append_utf8(out, unicode::decode_at(text, pos));
+  return out;
+}
+
+}  // namespace vantorel_core::parser::detail
+
+namespace vantorel_core::parser::detail {
+
+namespace {
+
+// The target is what precedes the first "|". Inside a Markdown table a bare "|" would
+// end the cell, so a labelled link there is written "[[Note\|label]]": the backslash
+// belongs to the separator, not to the target. A backslash elsewhere stays.
+std::string_view target_of(std::string_view inner) {
+  const auto bar = inner.find('|');
+  if (bar != std::string_view::npos) {
+    inner = inner.substr(0, bar);
+    if (inner.ends_with('\\')) inner.remove_suffix(1);
+  }
+  return vantorel_storage::unicode::trim(inner);
+}
+
+}  // namespace
+
+std::vector<ParsedLink> scan_links(std::string_view body) {
+  std::vector<ParsedLink> links;
+  const std::size_t size = body.size();
+  if (size < 4) return links;
+  const char* data = body.data();
+  std::unordered_set<std::string> seen;  // embed flag + target
+
+  std::size_t i = 0;
+  while (i + 3 < size) {
+    const void* bracket = std::memchr(data + i, '[', size - 3 - i);
+    if (bracket == nullptr) break;
+    i = static_cast<std::size_t>(static_cast<const char*>(bracket) - data);
+    if (data[i + 1] != '[') {
+      ++i;
+      continue;
+    }
+    const bool is_embed = i > 0 && data[i - 1] == '!';
+    // The closing pair must lie on the same line and start before the last byte.
+    std::size_t close = i + 2;
+    bool found = false;
+    for (; close + 1 < size; ++close) {
+      if (data[close] == '\n') break;
+      if (data[close] == ']' && data[close + 1] == ']') {
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      // Every "[[" up to where this search stopped would fail the same way, so the
+      // scan continues there; this keeps a long line of "[[" linear.
+      i = close;
+      continue;
+    }
+    std::string_view inner = target_of(body.substr(i + 2, close - (i + 2)));
+    if (!inner.empty()) {
+      std::string key(1, is_embed ? '!' : '[');
+      key += inner;
+      if (seen.insert(std::move(key)).second) links.push_back({std::string(inner), is_embed});
+    }
+    i = close + 2;
+  }
+  return links;
+}
+
+}  // namespace vantorel_core::parser::detail
+
+namespace vantorel_core::parser::detail {
+
+namespace {
+
+namespace unicode = vantorel_storage::unicode;
+
+// The character that ends right before text[pos], as a forward decode from the start
+// of the text would see it (malformed bytes are U+FFFD one byte at a time).
+char32_t char_before(std::string_view text, std::size_t pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (byte(pos - 1) < 0x80) return byte(pos - 1);
+  for (std::size_t back = 1; back <= 4 && back <= pos; ++back) {
+    if ((byte(pos - back) & 0xC0) == 0x80) continue;  // continuation byte
+    std::size_t end = pos - back;
+    const char32_t cp = unicode::decode_at(text, end);
+    return end == pos ? cp : unicode::kReplacement;
+  }
+  return unicode::kReplacement;
+}
+
+}  // namespace
+
+void scan_inline_tags(std::string_view body, std::set<std::string>& tags) {
+  const char* data = body.data();
+  std::size_t pos = 0;
+  while (pos < body.size()) {
+    const void* hash = std::memchr(data + pos, '#', body.size() - pos);
+    if (hash == nullptr) break;
+    const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(hash) - data);
+    pos = start + 1;
+    if (start > 0 && is_tag_char(char_before(body, start))) continue;
+
+    std::size_t end = start + 1;
+    bool only_digits = true;
+    while (end < body.size()) {
+      const unsigned char c = static_cast<unsigned char>(data[end]);
+      if (c < 0x80) {
+        if (!is_tag_char(c)) break;
+        only_digits = only_digits && c >= '0' && c <= '9';
+        ++end;
+        continue;
+      }
+      std::size_t next = end;
+      if (!is_tag_char(unicode::decode_at(body, next))) break;
+      only_digits = false;
+      end = next;
+    }
+    if (end > start + 1 && !only_digits) tags.emplace(body.substr(start + 1, end - start - 1));
+    pos = end;
+  }
+}
+
+}  // namespace vantorel_core::parser::detail
+
+namespace vantorel_core::parser::detail {
+
+namespace {
+
+namespace unicode = vantorel_storage::unicode;
+
+bool is_ascii_space(char c) {
+  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+bool is_anchor_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_';
+}
+
+// The anchor id of one line (without its line feed), or empty.
+std::string_view anchor_of_line(std::string_view line) {
+  const std::size_t caret = line.rfind('^');
+  if (caret == std::string_view::npos || caret == 0 || !is_ascii_space(line[caret - 1])) return {};
+  // Trailing white space (carriage returns included) only follows the last caret.
+  const std::string_view id = unicode::trim_end(line.substr(caret + 1));
+  if (id.empty()) return {};
+  for (char c : id) {
+    if (!is_anchor_char(c)) return {};
+  }
+  if (unicode::trim(line.substr(0, caret)).empty()) return {};
+  return id;
+}
+
+}  // namespace
+
+std::vector<ParsedBlock> scan_block_anchors(std::string_view body) {
+  std::vector<ParsedBlock> blocks;
+  std::unordered_set<std::string_view> seen;
+  const char* data = body.data();
+  std::size_t pos = 0;  // a line start
+  while (pos < body.size()) {
+    // Only lines holding a caret can carry an anchor.
+    const void* caret = std::memchr(data + pos, '^', body.size() - pos);
+    if (caret == nullptr) break;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(caret) - data);
+    const std::size_t prior_feed = body.substr(pos, at - pos).rfind('\n');
+    const std::size_t line_start = prior_feed == std::string_view::npos ? pos : pos + prior_feed + 1;
+    const std::size_t feed = body.find('\n', at);
+    const std::size_t line_end = feed == std::string_view::npos ? body.size() : feed;
+    const std::string_view id = anchor_of_line(body.substr(line_start, line_end - line_start));
+    if (!id.empty() && seen.insert(id).second) blocks.push_back({std::string(id), line_start});
+    pos = line_end + 1;
+  }
+  return blocks;
+}
+
+}  // namespace vantorel_core::parser::detail

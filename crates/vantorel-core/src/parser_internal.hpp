@@ -1,6 +1,7 @@
 #pragma once
 
-// The steps of vantorel_core::parser::parse, one source file each.
+// The steps of vantorel_core::parser::parse, shared by parser.cpp (entry and text scans),
+// parser_markdown.cpp and parser_frontmatter.cpp.
 
 #include <cstdint>
 #include <optional>

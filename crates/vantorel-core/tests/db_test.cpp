@@ -10,7 +10,7 @@
 #include "db_fixture.hpp"
 #include "vantorel_core/app_meta.hpp"
 #include "vantorel_core/digest.hpp"
-#include "vantorel_core/migrations.hpp"
+#include "migrations.hpp"
 
 namespace vantorel_core {
 namespace {

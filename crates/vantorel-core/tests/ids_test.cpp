@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "vantorel_core/ids.hpp"
+#include "ids.hpp"
 
 TEST(IdsTest, LayoutIsTimeThenRandomInCrockford) {
   const unsigned char zero[10] = {};

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "vantorel_core/escape_like.hpp"
+#include "escape_like.hpp"
 #include "vantorel_core/note_path.hpp"
 #include "vantorel_testing/temp_home.hpp"
 

@@ -1,5 +1,5 @@
 // The embedding model with the stand-in ONNX models that scripts/setup generates
-// (tools/make_test_model.py) and a small tokenizer definition written by the test.
+// (testing/make_test_model.py) and a small tokenizer definition written by the test.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Our encoder against the reference JavaScript encoder on the Gemma3 definition: the ids
-// in tests/data/gemma3_reference.json come from tools/test-npm/make_gemma3_reference.js.
+// in tests/data/gemma3_reference.json come from testing/npm/make_gemma3_reference.js.
 #include <gtest/gtest.h>
 
 #include <fstream>

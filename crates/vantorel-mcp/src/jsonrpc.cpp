@@ -121,4 +121,9 @@ vantorel_storage::Expected<IncomingMessage, Json> parse_message(std::string_view
   return incoming;
 }
 
+// The compact wire form of every message: invalid UTF-8 in strings replaced, never thrown.
+std::string to_wire(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 }  // namespace vantorel_mcp

@@ -7,10 +7,10 @@ import path from 'node:path';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-// The SDK lives in the project's test-only npm folder (tools/test-npm), or where
+// The SDK lives in the project's test-only npm folder (testing/npm), or where
 // VANTOREL_TEST_NPM points.
 export async function loadSdk() {
-  const root = process.env.VANTOREL_TEST_NPM ?? path.resolve(here, '../../../../tools/test-npm');
+  const root = process.env.VANTOREL_TEST_NPM ?? path.resolve(here, '../../../../testing/npm');
   const esm = path.join(root, 'node_modules/@modelcontextprotocol/sdk/dist/esm');
   const load = (file) => import(pathToFileURL(path.join(esm, file)).href);
   const [{ Client }, { StdioClientTransport }, { StreamableHTTPClientTransport }, { McpError }] = await Promise.all([

@@ -1,5 +1,5 @@
 // The headless MCP server's start-up: vault choice, database, model, then stdio or HTTP serving
-#include "vantorel_lib/mcp_stdio.hpp"
+#include "vantorel_lib/headless_mcp.hpp"
 
 #include <iostream>
 #include <memory>
@@ -13,7 +13,7 @@
 #include "vantorel_core/vault.hpp"
 #include "vantorel_core/workspace.hpp"
 #include "vantorel_lib/logging.hpp"
-#include "vantorel_lib/mcp_options.hpp"
+#include "vantorel_lib/headless_mcp_options.hpp"
 #include "vantorel_lib/model_folder.hpp"
 #include "vantorel_mcp/http_server.hpp"
 #include "vantorel_mcp/server.hpp"

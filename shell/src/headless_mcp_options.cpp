@@ -1,5 +1,5 @@
 // The headless mode's option scan for "--vault" and "--http"
-#include "vantorel_lib/mcp_options.hpp"
+#include "vantorel_lib/headless_mcp_options.hpp"
 
 namespace vantorel_lib::mcp_stdio {
 

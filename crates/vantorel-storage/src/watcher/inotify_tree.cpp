@@ -10,7 +10,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "vantorel_storage/coalescer.hpp"
+#include "coalescer.hpp"
 #include "vantorel_storage/unicode.hpp"
 
 namespace vantorel_storage::watcher::detail {

@@ -19,7 +19,7 @@ Files written into the output folder:
   model_scalar.onnx     []                (no dimensions at all)
 
 Run with Debian's interpreter, which has python3-onnx (opset 17 at most):
-  /usr/bin/python3 tools/make_test_model.py .deps/test-model
+  /usr/bin/python3 testing/make_test_model.py .deps/test-model
 """
 
 import os

@@ -1,5 +1,5 @@
 // The file watcher's batching: per-path coalescing of note changes until the vault is quiet
-#include "vantorel_storage/coalescer.hpp"
+#include "coalescer.hpp"
 
 #include <algorithm>
 #include <vector>

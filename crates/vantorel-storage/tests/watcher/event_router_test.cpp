@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/event_router.hpp"
+#include "watcher/event_router.hpp"
 #include "vantorel_testing/temp_home.hpp"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include "vantorel_core/vault.hpp"
 #include "vantorel_core/workspace.hpp"
 #include "vantorel_lib/entry.hpp"
-#include "vantorel_lib/mcp_options.hpp"
+#include "vantorel_lib/headless_mcp_options.hpp"
 
 namespace {
 

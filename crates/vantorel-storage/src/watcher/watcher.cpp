@@ -18,7 +18,7 @@
 #include "event_router.hpp"
 #include "inotify_tree.hpp"
 #include "vantorel_storage/unique_fd.hpp"
-#include "vantorel_storage/coalescer.hpp"
+#include "coalescer.hpp"
 
 namespace vantorel_storage::watcher {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "inotify_tree.hpp"
-#include "vantorel_storage/coalescer.hpp"
+#include "coalescer.hpp"
 
 namespace vantorel_storage::watcher::detail {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vantorel_storage/coalescer.hpp"
+#include "watcher/coalescer.hpp"
 
 namespace watcher = vantorel_storage::watcher;
 using watcher::ChangeKind;
