@@ -22,7 +22,7 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "bench_support.hpp"
-#include "scanned_vault.hpp"
+#include "session_vault.hpp"
 #include "synthetic_vault.hpp"
 #include "vantorel_core/graph.hpp"
 #include "vantorel_lib/invoke.hpp"
@@ -39,13 +39,7 @@ struct BenchVault {
   boost::asio::thread_pool tasks{4};
 
   BenchVault() {
-    const fs::path root = synthetic_vault::make_temp_home("vantorel-graph-command-bench");
-    const fs::path vault = fs::canonical(root) / "vault";
-    fs::create_directories(vault);
-    synthetic_vault::VaultGenerator(42).write(vault);
-    auto scanned = scanned_vault::scan_into_new_database(vault, synthetic_vault::kNotes);
-    state.session =
-        std::make_shared<vantorel_lib::state::VaultSession>(vault, scanned.workspace_dir, std::move(scanned.pool));
+    session_vault::open_synthetic(state, "vantorel-graph-command-bench");
   }
 
   // One invocation of graph_data through the dispatcher; the answer's size in bytes.

@@ -13,7 +13,7 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "bench_support.hpp"
-#include "scanned_vault.hpp"
+#include "session_vault.hpp"
 #include "synthetic_vault.hpp"
 #include "vantorel_lib/invoke.hpp"
 #include "vantorel_lib/vault_session.hpp"
@@ -29,13 +29,7 @@ struct BenchVault {
   boost::asio::thread_pool tasks{2};
 
   BenchVault() {
-    const fs::path root = synthetic_vault::make_temp_home("vantorel-note-commands-bench");
-    const fs::path vault = fs::canonical(root) / "vault";
-    fs::create_directories(vault);
-    synthetic_vault::VaultGenerator(42).write(vault);
-    auto scanned = scanned_vault::scan_into_new_database(vault, synthetic_vault::kNotes);
-    state.session =
-        std::make_shared<vantorel_lib::state::VaultSession>(vault, scanned.workspace_dir, std::move(scanned.pool));
+    session_vault::open_synthetic(state, "vantorel-note-commands-bench");
   }
   ~BenchVault() { tasks.join(); }
 

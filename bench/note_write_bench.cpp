@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_support.hpp"
-#include "scanned_vault.hpp"
+#include "session_vault.hpp"
 #include "synthetic_vault.hpp"
 #include "vantorel_lib/invoke.hpp"
 #include "vantorel_lib/vault_session.hpp"
@@ -33,18 +33,10 @@ struct BenchVault {
   std::vector<std::string> note_ids;
 
   BenchVault() {
-    const fs::path root = synthetic_vault::make_temp_home("vantorel-note-write-bench");
-    const fs::path vault = fs::canonical(root) / "vault";
-    fs::create_directories(vault);
-    generator.write(vault);
-    auto scanned = scanned_vault::scan_into_new_database(vault, synthetic_vault::kNotes);
-    {
-      auto lease = scanned.pool.acquire();
-      auto statement = (*lease)->prepare("SELECT id FROM notes WHERE deleted_at IS NULL ORDER BY path");
-      while (*statement->step()) note_ids.push_back(statement->text(0));
-    }
-    state.session =
-        std::make_shared<vantorel_lib::state::VaultSession>(vault, scanned.workspace_dir, std::move(scanned.pool));
+    session_vault::open_synthetic(state, "vantorel-note-write-bench", generator);
+    auto lease = state.session->pool.acquire();
+    auto statement = (*lease)->prepare("SELECT id FROM notes WHERE deleted_at IS NULL ORDER BY path");
+    while (*statement->step()) note_ids.push_back(statement->text(0));
   }
 };
 
