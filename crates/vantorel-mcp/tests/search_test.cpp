@@ -436,7 +436,10 @@ TEST_F(SemanticSearchTest, LockedNotesStayHiddenFromTheVectorLegs) {
 
 // The query is embedded beside the keyword leg, but every read of a semantic or hybrid
 // search, scoped or not, the rebuild of the vector index included, is on one connection.
-TEST_F(SemanticSearchTest, EverySearchModeTakesOnePoolLease) {
+// Keyword and semantic searches read in one snapshot. A hybrid search takes three
+// leases: its keyword leg's, its vector leg's (on a thread of its own) and its page's,
+// so that it never holds a connection while waiting for another.
+TEST_F(SemanticSearchTest, EverySearchModeTakesItsPoolLeases) {
   server_with_model();
   write("late.md", "# Late\n\nroses in the late garden\n");
   scan();
@@ -449,7 +452,8 @@ TEST_F(SemanticSearchTest, EverySearchModeTakesOnePoolLease) {
       arguments["mode"] = mode;
       const std::uint64_t before = pool().leases();
       EXPECT_GT(call("search_notes", arguments)["count"].get<int>(), 0) << arguments;
-      EXPECT_EQ(pool().leases() - before, 1u) << arguments;
+      const std::uint64_t expected = std::string_view(mode) == "hybrid" ? 3u : 1u;
+      EXPECT_EQ(pool().leases() - before, expected) << arguments;
     }
   }
 }

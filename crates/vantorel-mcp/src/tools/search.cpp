@@ -142,35 +142,93 @@ McpResult<std::vector<Hit>> vector_leg(const VaultMcpState& state, SearchReads& 
                : vector_ranked(state, reads, query_vector, pool_size);
 }
 
-// The candidates of a ranked search in the given mode, every read on the search's one
-// connection. In hybrid mode the query is embedded on a thread of its own (it reads
-// nothing) while the keyword leg runs; the vector leg then takes its vector.
-McpResult<std::vector<Hit>> ranked_hits(const VaultMcpState& state, SearchReads& reads, Mode mode,
-                                        const std::string& query, const std::optional<std::vector<std::string>>& scope,
-                                        std::size_t pool_size) {
-  if (mode == Mode::Keyword) return keyword_leg(reads, query, scope, pool_size);
-  if (mode == Mode::Semantic) {
-    return vector_leg(state, reads, [&] { return embed_query(state, query); }, scope, pool_size);
-  }
+// What one search asks for, read from its arguments.
+struct SearchPlan {
+  std::uint32_t limit = kDefaultLimit;
+  std::size_t pool_size = kMinPool;
+  std::string query;
+  bool filter_only = false;
+  Mode mode = Mode::Hybrid;
+  std::string sort;
+};
 
-  auto embedding = std::async(std::launch::async, [&state, &query] { return embed_query(state, query); });
-  auto keyword = keyword_leg(reads, query, scope, pool_size);
-  if (!keyword) return mcp_fail(std::move(keyword).error());
-  auto vector = vector_leg(state, reads, [&] { return embedding.get(); }, scope, pool_size);
-  if (!vector) return mcp_fail(std::move(vector).error());
-  return fuse(std::move(*keyword), std::move(*vector));
+SearchPlan plan_of(const VaultMcpState& state, const SearchArgs& args) {
+  SearchPlan plan;
+  plan.limit = std::clamp(args.limit.value_or(kDefaultLimit), 1u, kMaxLimit);
+  plan.pool_size = std::max<std::size_t>(5 * static_cast<std::size_t>(plan.limit), kMinPool);
+  plan.query = std::string(args.query ? unicode::trim(*args.query) : std::string_view());
+  plan.filter_only = plan.query.empty();
+  plan.mode = requested_mode(args.mode);
+  if (!state.embedder || !state.vector_index) plan.mode = Mode::Keyword;
+  plan.sort = args.sort ? ascii_lower(*args.sort) : std::string(plan.filter_only ? "updated_desc" : "relevance");
+  return plan;
 }
 
-// The answer of one search, every read through `reads`.
-McpResult<Json> search_answer(const VaultMcpState& state, SearchReads& reads, const SearchArgs& args) {
-  const std::uint32_t limit = std::clamp(args.limit.value_or(kDefaultLimit), 1u, kMaxLimit);
-  const std::size_t pool_size = std::max<std::size_t>(5 * static_cast<std::size_t>(limit), kMinPool);
-  const std::string query(args.query ? unicode::trim(*args.query) : std::string_view());
-  const bool filter_only = query.empty();
-  Mode mode = requested_mode(args.mode);
-  if (!state.embedder || !state.vector_index) mode = Mode::Keyword;
-  const std::string sort = args.sort ? ascii_lower(*args.sort) : std::string(filter_only ? "updated_desc" : "relevance");
+// The vector leg of a hybrid search with the rows it read.
+struct VectorLegReads {
+  std::vector<Hit> hits;
+  NoteMetaMap rows;
+};
+using VectorLegFuture = std::future<McpResult<VectorLegReads>>;
 
+// Starts the vector leg of a hybrid search on a thread of its own: it waits for the
+// query's vector holding no connection, then reads in a snapshot of its own.
+VectorLegFuture start_vector_leg(const VaultMcpState& state, std::shared_future<McpResult<std::vector<float>>> embedding,
+                                 std::optional<std::vector<std::string>> scope, std::size_t pool_size) {
+  return std::async(std::launch::async, [&state, embedding = std::move(embedding), scope = std::move(scope),
+                                         pool_size]() -> McpResult<VectorLegReads> {
+    McpResult<std::vector<float>> query_vector = embedding.get();
+    if (!query_vector) return mcp_fail(query_vector.error());
+    auto leg = vantorel_core::db::with_snapshot(
+        state.pool, [&](vantorel_core::db::Connection& conn) -> vantorel_core::Result<McpResult<VectorLegReads>> {
+          SearchReads reads{conn, {}};
+          auto hits = vector_leg(state, reads, [&] { return query_vector; }, scope, pool_size);
+          if (!hits) return McpResult<VectorLegReads>(mcp_fail(std::move(hits).error()));
+          return VectorLegReads{std::move(*hits), std::move(reads.rows)};
+        });
+    if (!leg) return mcp_fail(rows::db_failure(leg.error()));
+    return std::move(*leg);
+  });
+}
+
+// The ranked or filtered candidates of a search, before locked notes are dropped. In
+// hybrid mode the vector leg is started once the scope is known and `vector` holds it.
+McpResult<std::vector<Hit>> candidates(const VaultMcpState& state, SearchReads& reads, const SearchPlan& plan,
+                                       const std::optional<std::vector<std::string>>& scope,
+                                       const std::shared_future<McpResult<std::vector<float>>>& embedding,
+                                       VectorLegFuture& vector) {
+  if (plan.filter_only) {
+    auto all = all_notes_as_hits(reads);
+    if (!all) return mcp_fail(std::move(all).error());
+    std::vector<Hit> hits = std::move(*all);
+    if (scope) {
+      const std::unordered_set<std::string> in_scope(scope->begin(), scope->end());
+      std::erase_if(hits, [&](const Hit& hit) { return !in_scope.contains(hit.id); });
+    }
+    return hits;
+  }
+  switch (plan.mode) {
+    case Mode::Keyword:
+      return keyword_leg(reads, plan.query, scope, plan.pool_size);
+    case Mode::Semantic:
+      return vector_leg(state, reads, [&] { return embed_query(state, plan.query); }, scope, plan.pool_size);
+    case Mode::Hybrid:
+      break;
+  }
+  vector = start_vector_leg(state, embedding, scope, plan.pool_size);
+  return keyword_leg(reads, plan.query, scope, plan.pool_size);
+}
+
+// The locked notes, the scope and the candidates, read in one snapshot.
+struct FirstReads {
+  std::unordered_set<std::string> locked;
+  std::vector<Hit> hits;
+};
+
+McpResult<FirstReads> first_reads(const VaultMcpState& state, SearchReads& reads, const SearchArgs& args,
+                                  const SearchPlan& plan,
+                                  const std::shared_future<McpResult<std::vector<float>>>& embedding,
+                                  VectorLegFuture& vector) {
   auto locked = vantorel_core::lock::locked_note_ids(reads.conn);
   if (!locked) return mcp_fail(rows::internal("locked_note_ids: ", locked.error()));
 
@@ -178,31 +236,22 @@ McpResult<Json> search_answer(const VaultMcpState& state, SearchReads& reads, co
   if (!scope) return mcp_fail(std::move(scope).error());
   if (*scope) std::erase_if(**scope, [&](const std::string& id) { return locked->contains(id); });
 
-  std::vector<Hit> hits;
-  if (filter_only) {
-    auto all = all_notes_as_hits(reads);
-    if (!all) return mcp_fail(std::move(all).error());
-    hits = std::move(*all);
-    if (*scope) {
-      const std::unordered_set<std::string> in_scope((*scope)->begin(), (*scope)->end());
-      std::erase_if(hits, [&](const Hit& hit) { return !in_scope.contains(hit.id); });
-    }
-  } else {
-    auto ranked = ranked_hits(state, reads, mode, query, *scope, pool_size);
-    if (!ranked) return mcp_fail(std::move(ranked).error());
-    hits = std::move(*ranked);
-  }
-  std::erase_if(hits, [&](const Hit& hit) { return locked->contains(hit.id); });
+  auto hits = candidates(state, reads, plan, *scope, embedding, vector);
+  if (!hits) return mcp_fail(std::move(hits).error());
+  return FirstReads{std::move(*locked), std::move(*hits)};
+}
 
+// The page of the candidates with its metadata and snippets, every read through `reads`.
+McpResult<Json> page_answer(SearchReads& reads, const SearchArgs& args, const SearchPlan& plan, std::vector<Hit> hits) {
   // Rows of every hit when the sort needs them, else of the page's hits only; tags and
   // backlink counts of the page's hits only.
-  const RowLess less = row_order(sort);
+  const RowLess less = row_order(plan.sort);
   if (less) {
     if (auto read = read_rows_of(reads, hits); !read) return mcp_fail(std::move(read).error());
     sort_hits(hits, less, reads);
   }
   const std::size_t offset = std::min<std::size_t>(args.offset.value_or(0), hits.size());
-  const std::size_t end = std::min(hits.size(), offset + limit);
+  const std::size_t end = std::min(hits.size(), offset + plan.limit);
   const std::span<Hit> page(hits.data() + offset, end - offset);
   if (!less) {
     if (auto read = read_rows_of(reads, page); !read) return mcp_fail(std::move(read).error());
@@ -220,26 +269,83 @@ McpResult<Json> search_answer(const VaultMcpState& state, SearchReads& reads, co
   }
 
   Json answer = Json::object();
-  answer["mode"] = filter_only ? "filter" : mode_name(mode);
-  answer["sort"] = sort;
+  answer["mode"] = plan.filter_only ? "filter" : mode_name(plan.mode);
+  answer["sort"] = plan.sort;
   answer["count"] = results.size();
   answer["results"] = std::move(results);
   return answer;
+}
+
+template <class T>
+McpResult<T> flatten(vantorel_core::Result<McpResult<T>> result) {
+  if (!result) return mcp_fail(rows::db_failure(result.error()));
+  return std::move(*result);
+}
+
+}  // namespace
+
+namespace {
+
+// A search without a second leg: every read in one snapshot on one connection.
+McpResult<Json> one_snapshot_search(const VaultMcpState& state, const SearchArgs& args, const SearchPlan& plan) {
+  const std::shared_future<McpResult<std::vector<float>>> no_embedding;
+  VectorLegFuture no_vector;
+  return flatten(vantorel_core::db::with_snapshot(
+      state.pool, [&](vantorel_core::db::Connection& conn) -> vantorel_core::Result<McpResult<Json>> {
+        SearchReads reads{conn, {}};
+        auto read = first_reads(state, reads, args, plan, no_embedding, no_vector);
+        if (!read) return McpResult<Json>(mcp_fail(std::move(read).error()));
+        std::erase_if(read->hits, [&](const Hit& hit) { return read->locked.contains(hit.id); });
+        return page_answer(reads, args, plan, std::move(read->hits));
+      }));
+}
+
+// A hybrid search runs its vector leg beside the keyword leg, in a snapshot of its own,
+// and waits for it holding no connection; the page is read in a last snapshot. A search
+// thus never holds one connection while waiting for another, so concurrent searches
+// cannot take the whole pool and wait on each other.
+McpResult<Json> hybrid_search(const VaultMcpState& state, const SearchArgs& args, const SearchPlan& plan) {
+  // The query is embedded on a thread of its own (it reads nothing) while the first
+  // snapshot reads.
+  const std::shared_future<McpResult<std::vector<float>>> embedding =
+      std::async(std::launch::async, [&state, &plan] { return embed_query(state, plan.query); }).share();
+  // Out here, so that it is waited for with the connection given back, on failure too.
+  VectorLegFuture vector;
+  std::optional<FirstReads> first;
+  NoteMetaMap rows;
+  auto read = flatten(vantorel_core::db::with_snapshot(
+      state.pool, [&](vantorel_core::db::Connection& conn) -> vantorel_core::Result<McpResult<void>> {
+        SearchReads reads{conn, {}};
+        auto candidates_read = first_reads(state, reads, args, plan, embedding, vector);
+        if (!candidates_read) return McpResult<void>(mcp_fail(std::move(candidates_read).error()));
+        first = std::move(*candidates_read);
+        rows = std::move(reads.rows);
+        return McpResult<void>{};
+      }));
+  if (!read) return mcp_fail(std::move(read).error());
+
+  auto vector_read = vector.get();
+  if (!vector_read) return mcp_fail(std::move(vector_read).error());
+  std::vector<Hit> hits = fuse(std::move(first->hits), std::move(vector_read->hits));
+  std::erase_if(hits, [&](const Hit& hit) { return first->locked.contains(hit.id); });
+  rows.merge(vector_read->rows);
+
+  return flatten(vantorel_core::db::with_snapshot(
+      state.pool, [&](vantorel_core::db::Connection& conn) -> vantorel_core::Result<McpResult<Json>> {
+        SearchReads reads{conn, std::move(rows)};
+        return page_answer(reads, args, plan, std::move(hits));
+      }));
 }
 
 }  // namespace
 
 McpResult<CallToolResult> VaultMcp::search_notes(SearchArgs args) const {
   const VaultMcpState& state = *shared_state();
-  // One connection and one snapshot for the whole search.
-  auto answer = vantorel_core::db::with_snapshot(
-      state.pool, [&](vantorel_core::db::Connection& conn) -> vantorel_core::Result<McpResult<Json>> {
-        SearchReads reads{conn, {}};
-        return search_answer(state, reads, args);
-      });
-  if (!answer) return mcp_fail(rows::db_failure(answer.error()));
-  if (!*answer) return mcp_fail(std::move(*answer).error());
-  return ok_json(**answer);
+  const SearchPlan plan = plan_of(state, args);
+  const bool hybrid = !plan.filter_only && plan.mode == Mode::Hybrid;
+  auto answer = hybrid ? hybrid_search(state, args, plan) : one_snapshot_search(state, args, plan);
+  if (!answer) return mcp_fail(std::move(answer).error());
+  return ok_json(*answer);
 }
 
 }  // namespace vantorel_mcp::server
