@@ -8,6 +8,7 @@
 #include "vantorel_lib/command_helpers.hpp"
 #include "vantorel_lib/commands.hpp"
 #include "vantorel_lib/logging.hpp"
+#include "vantorel_lib/note_file_steps.hpp"
 #include "vantorel_storage/path.hpp"
 #include "vantorel_storage/unicode.hpp"
 
@@ -18,12 +19,6 @@ namespace {
 namespace db = vantorel_core::db;
 namespace lock = vantorel_core::lock;
 namespace state_sync = vantorel_core::state_sync;
-
-std::string_view trim_slashes(std::string_view text) {
-  while (!text.empty() && text.front() == '/') text.remove_prefix(1);
-  while (!text.empty() && text.back() == '/') text.remove_suffix(1);
-  return text;
-}
 
 // The database already holds the change; a state file that cannot be written only
 // delays the lock's travel to other copies of the vault.
@@ -68,7 +63,7 @@ IpcResult<void> folder_set_locked(AppState& state, std::string path, bool value)
   if (!handles) return ipc_fail(std::move(handles).error());
   // The state file keeps the folder as the user gave it; the database key is its NFC
   // form, as every stored path is.
-  const std::string_view given = trim_slashes(vantorel_storage::unicode::trim(path));
+  const std::string_view given = trimmed_folder(path);
   if (given.empty()) return {};  // the vault itself is no folder to lock
   const auto vault_mutex = state_sync::vault_mutex(handles->root);
   std::lock_guard guard(*vault_mutex);

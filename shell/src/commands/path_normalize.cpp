@@ -1,6 +1,7 @@
 // The page's note and folder path arguments made vault-relative paths.
 #include <algorithm>
 
+#include "vantorel_lib/note_file_steps.hpp"
 #include "vantorel_lib/note_moves.hpp"
 #include "vantorel_storage/path.hpp"
 #include "vantorel_storage/unicode.hpp"
@@ -8,12 +9,6 @@
 namespace vantorel_lib::commands {
 
 namespace {
-
-std::string_view trim_slashes(std::string_view text) {
-  while (!text.empty() && text.front() == '/') text.remove_prefix(1);
-  while (!text.empty() && text.back() == '/') text.remove_suffix(1);
-  return text;
-}
 
 // Backslashes made slashes, each segment sanitised, the whole in NFC.
 std::string finish(std::string text) {
@@ -24,7 +19,7 @@ std::string finish(std::string text) {
 }  // namespace
 
 std::string normalize_md_path(std::string_view text) {
-  const std::string_view rest = trim_slashes(vantorel_storage::unicode::trim(text));
+  const std::string_view rest = trimmed_folder(text);
   if (rest.empty()) return "Untitled.md";
   std::string path(rest);
   if (!path.ends_with(".md") && !path.ends_with(".markdown")) path += ".md";
@@ -32,7 +27,7 @@ std::string normalize_md_path(std::string_view text) {
 }
 
 std::string normalize_folder_path(std::string_view text) {
-  return finish(std::string(trim_slashes(vantorel_storage::unicode::trim(text))));
+  return finish(std::string(trimmed_folder(text)));
 }
 
 IpcResult<std::string> folder_argument(std::string_view text) {
