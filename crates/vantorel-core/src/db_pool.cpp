@@ -96,8 +96,13 @@ Result<Pool> Pool::open(const std::filesystem::path& database_file, const PoolOp
 }
 
 Result<PooledConnection> Pool::acquire() const {
+  return acquire_until(std::chrono::steady_clock::now() + state_->options.acquire_timeout);
+}
+
+Result<PooledConnection> Pool::try_acquire() const { return acquire_until(std::chrono::steady_clock::now()); }
+
+Result<PooledConnection> Pool::acquire_until(std::chrono::steady_clock::time_point deadline) const {
   auto& s = *state_;
-  const auto deadline = std::chrono::steady_clock::now() + s.options.acquire_timeout;
   std::vector<std::unique_ptr<Connection>> closing;
   std::unique_lock lock(s.mutex);
   const std::uint64_t ticket = s.next_ticket++;

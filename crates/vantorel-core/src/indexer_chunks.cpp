@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "deferred_chunk_rows.hpp"
 #include "query_support.hpp"
 #include "vantorel_core/chunking.hpp"
 #include "vantorel_core/indexer_chunks.hpp"
@@ -11,23 +12,31 @@ namespace vantorel_core::indexer {
 
 namespace {
 
-// Rows per INSERT statement: one statement per few chunks instead of one per chunk,
+// Rows per INSERT statement: one statement per many chunks instead of one per chunk,
 // with few enough distinct statement texts to stay in the connection's cache.
-constexpr std::size_t kRowsPerInsert = 8;
+constexpr std::size_t kRowsPerInsert = 32;
 
-Result<void> insert_chunks(db::Connection& conn, std::string_view note_id, std::span<const chunking::Chunk> chunks) {
+// One chunk row to write: its note and the title the note's path gives.
+struct RowRef {
+  std::string_view note_id;
+  std::string_view title;
+  const chunking::Chunk* chunk;
+};
+
+Result<void> insert_chunks(db::Connection& conn, std::span<const RowRef> rows) {
   std::string sql =
       "INSERT INTO chunks (id, note_id, chunk_idx, chunk_type, content_hash, content_preview, heading_path, start_line, "
       "end_line, start_byte, end_byte, token_count, deleted_at) VALUES ";
-  for (std::size_t r = 0; r < chunks.size(); ++r) {
+  for (std::size_t r = 0; r < rows.size(); ++r) {
     sql.append(r == 0 ? "" : ", ").append("(?, ?, ?, 'Prose', ?, ?, ?, ?, ?, ?, ?, ?, NULL)");
   }
   auto stmt = conn.prepare(sql);
   if (!stmt) return fail(std::move(stmt).error());
   int index = 0;
-  for (const auto& chunk : chunks) {
+  for (const auto& row : rows) {
+    const auto& chunk = *row.chunk;
     stmt->bind(++index, chunk.id);
-    stmt->bind(++index, note_id);
+    stmt->bind(++index, row.note_id);
     stmt->bind(++index, chunk.chunk_idx);
     stmt->bind(++index, chunk.content_hash);
     stmt->bind(++index, chunk.content_preview);
@@ -43,41 +52,106 @@ Result<void> insert_chunks(db::Connection& conn, std::string_view note_id, std::
 
 // A text already queued keeps its entry (the first row of a hash wins, also within
 // one statement).
-Result<void> queue_texts(db::Connection& conn, std::string_view title, std::span<const chunking::Chunk> chunks) {
-  // The title, label and time are bound once, as ?1 to ?3; each row's hash and text follow.
+Result<void> queue_texts(db::Connection& conn, std::span<const RowRef> rows, std::int64_t now) {
+  // The label and time are bound once, as ?1 and ?2; each row's hash, text and title follow.
   std::string sql = "INSERT INTO chunk_embeddings (content_hash, text, title, model_version, status, updated_at) VALUES ";
-  for (std::size_t r = 0; r < chunks.size(); ++r) {
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::size_t first = 3 + 3 * r;
     sql.append(r == 0 ? "" : ", ")
         .append("(?")
-        .append(std::to_string(4 + 2 * r))
+        .append(std::to_string(first))
         .append(", ?")
-        .append(std::to_string(5 + 2 * r))
-        .append(", ?1, ?2, 'pending', ?3)");
+        .append(std::to_string(first + 1))
+        .append(", ?")
+        .append(std::to_string(first + 2))
+        .append(", ?1, 'pending', ?2)");
   }
   sql.append(" ON CONFLICT(content_hash) DO NOTHING");
   auto stmt = conn.prepare(sql);
   if (!stmt) return fail(std::move(stmt).error());
-  stmt->bind(1, title);
-  stmt->bind(2, kEmbeddingModelLabel);
-  stmt->bind(3, db::now_ms());
-  int index = 3;
-  for (const auto& chunk : chunks) {
-    stmt->bind(++index, chunk.content_hash);
-    stmt->bind(++index, chunk.content);
+  stmt->bind(1, kEmbeddingModelLabel);
+  stmt->bind(2, now);
+  int index = 2;
+  for (const auto& row : rows) {
+    stmt->bind(++index, row.chunk->content_hash);
+    stmt->bind(++index, row.chunk->content);
+    stmt->bind(++index, row.title);
   }
   return stmt->run();
+}
+
+// Runs `write` on the rows a statement's worth at a time.
+template <typename Write>
+Result<void> in_statements(std::span<const RowRef> rows, Write&& write, std::size_t per = kRowsPerInsert) {
+  for (std::size_t start = 0; start < rows.size(); start += per) {
+    if (auto done = write(rows.subspan(start, std::min(per, rows.size() - start))); !done) return done;
+  }
+  return {};
+}
+
+Result<void> insert_rows(db::Connection& conn, std::span<const RowRef> rows) {
+  if (auto done = in_statements(rows, [&](auto part) { return insert_chunks(conn, part); }); !done) return done;
+  const std::int64_t now = db::now_ms();
+  return in_statements(rows, [&](auto part) { return queue_texts(conn, part, now); });
 }
 
 }  // namespace
 
 Result<void> insert_chunk_rows(db::Connection& conn, std::string_view note_id, std::string_view title,
                                std::span<const chunking::Chunk> chunks) {
-  for (std::size_t start = 0; start < chunks.size(); start += kRowsPerInsert) {
-    const auto part = chunks.subspan(start, std::min(kRowsPerInsert, chunks.size() - start));
-    if (auto done = insert_chunks(conn, note_id, part); !done) return done;
-    if (auto done = queue_texts(conn, title, part); !done) return done;
+  std::vector<RowRef> rows;
+  rows.reserve(chunks.size());
+  for (const auto& chunk : chunks) rows.push_back({note_id, title, &chunk});
+  return insert_rows(conn, rows);
+}
+
+void detail::DeferredChunkRows::add(std::string_view note_id, std::string_view title,
+                                    std::span<const chunking::Chunk> chunks) {
+  if (chunks.empty()) return;
+  notes_.push_back({std::string(note_id), std::string(title)});
+  for (const auto& chunk : chunks) {
+    chunking::Chunk& copy = chunks_.emplace_back();
+    copy.id = chunk.id;
+    copy.content_hash = chunk.content_hash;
+    copy.content_preview = chunk.content_preview;
+    copy.heading_path = chunk.heading_path;
+    copy.content = chunk.content;
+    copy.chunk_idx = chunk.chunk_idx;
+    copy.start_line = chunk.start_line;
+    copy.end_line = chunk.end_line;
+    copy.start_byte = chunk.start_byte;
+    copy.end_byte = chunk.end_byte;
+    copy.token_count = chunk.token_count;
+    note_of_.push_back(notes_.size() - 1);
   }
-  return {};
+}
+
+void detail::DeferredChunkRows::clear() {
+  notes_.clear();
+  chunks_.clear();
+  note_of_.clear();
+}
+
+Result<void> detail::DeferredChunkRows::write(db::Connection& conn) {
+  std::vector<RowRef> rows;
+  rows.reserve(chunks_.size());
+  for (std::size_t c = 0; c < chunks_.size(); ++c) {
+    const Note& note = notes_[note_of_[c]];
+    rows.push_back({note.id, note.title, &chunks_[c]});
+  }
+  // One row per statement here: a statement of several rows opens a statement journal,
+  // and with the batch's many other pages in the cache its pages spill to a temporary
+  // file, which costs more than the statements saved.
+  auto done = in_statements(rows, [&](auto part) { return insert_chunks(conn, part); }, 1);
+  if (done) {
+    // Stable, so that of two rows with one text the earlier note's still queues it.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const RowRef& a, const RowRef& b) { return a.chunk->content_hash < b.chunk->content_hash; });
+    const std::int64_t now = db::now_ms();
+    done = in_statements(rows, [&](auto part) { return queue_texts(conn, part, now); });
+  }
+  clear();
+  return done;
 }
 
 Result<void> index_chunks(db::Connection& conn, std::string_view note_id, std::string_view title,

@@ -62,8 +62,14 @@ enum class NoteRow { Existing, New };
 // The prepared cut of the body, or a fresh one.
 Result<void> write_chunks(db::Connection& conn, const std::string& id, const std::string& title,
                           const parser::ParsedNote& note, const detail::PreparedEntry& prepared,
-                          NoteRow row = NoteRow::Existing) {
-  if (prepared.chunks && row == NoteRow::New) return insert_chunk_rows(conn, id, title, *prepared.chunks);
+                          const BatchHooks* batch, NoteRow row = NoteRow::Existing) {
+  if (prepared.chunks && row == NoteRow::New) {
+    if (batch && batch->defer_new_chunks && batch->defer_new_chunks(id, title, *prepared.chunks)) return {};
+    return insert_chunk_rows(conn, id, title, *prepared.chunks);
+  }
+  if (batch && batch->before_chunk_rewrite) {
+    if (auto done = batch->before_chunk_rewrite(); !done) return done;
+  }
   if (prepared.chunks) return index_chunks(conn, id, title, *prepared.chunks);
   return index_chunks(conn, id, title, note);
 }
@@ -72,7 +78,7 @@ Result<void> write_derived_rows(db::Connection& conn, const std::string& id, con
                                 const parser::ParsedNote& note, const detail::PreparedEntry& prepared,
                                 const BatchHooks* batch, NoteRow row) {
   if (auto done = insert_links_and_tags(conn, id, note); !done) return done;
-  if (auto done = write_chunks(conn, id, title, note, prepared, row); !done) return done;
+  if (auto done = write_chunks(conn, id, title, note, prepared, batch, row); !done) return done;
   sync_fts_now_or_later(conn, id, prepared, batch);
   return {};
 }
@@ -208,7 +214,7 @@ Result<EntryOutcome> repair_unchanged(db::Connection& conn, const ScannedFile& f
   }
   if (live == 0) {
     if (auto done = ensure_tx(); !done) return fail(std::move(done).error());
-    if (auto done = write_chunks(conn, id, derived, parsed_note(), prepared); !done) {
+    if (auto done = write_chunks(conn, id, derived, parsed_note(), prepared, batch); !done) {
       return fail(std::move(done).error());
     }
     sync_fts_now_or_later(conn, id, prepared, batch);

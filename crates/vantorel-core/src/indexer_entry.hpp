@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vantorel_core/chunking.hpp"
@@ -29,6 +30,13 @@ struct BatchHooks {
   // large batch is a temporary file written page by page. The batch then undoes a
   // failed note by rolling back and writing the batch again with savepoints.
   std::function<bool()> note_savepoint = {};
+  // Takes the chunk rows of a note just inserted, which the batch then writes before it
+  // commits (see DeferredChunkRows); false when the note is to write them itself.
+  std::function<bool(std::string_view note_id, std::string_view title, std::span<const chunking::Chunk> chunks)>
+      defer_new_chunks = {};
+  // Called before a note replaces the chunk rows of an existing note: the rows held
+  // back so far are written first, since the replacement asks which texts are in use.
+  std::function<Result<void>()> before_chunk_rewrite = {};
 };
 
 // A full-text write that a batch runs after the notes' own writes.

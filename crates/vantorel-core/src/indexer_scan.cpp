@@ -1,7 +1,6 @@
 // The full scan: walks the vault, indexes new and changed notes in batches, retires the gone
 #include <sys/stat.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <unordered_map>
@@ -9,11 +8,13 @@
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
-#include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 
+#include "deferred_chunk_rows.hpp"
 #include "indexer_entry.hpp"
 #include "indexer_walk.hpp"
+#include "ordered_preparation.hpp"
+#include "wal_checkpointer.hpp"
 #include "vantorel_core/app_meta.hpp"
 #include "vantorel_core/index_lock.hpp"
 #include "vantorel_core/indexer.hpp"
@@ -144,6 +145,9 @@ Result<ExistingNotes> read_live_notes(db::Connection& conn) {
 // whole batch back (`abandon`) and writes its notes again, this time each in its own
 // savepoint, with the full-text rows written just before the commit so that FTS5 (which
 // writes out its pending terms at every savepoint) builds one index segment for them.
+// While optimistic, new notes' chunk rows are held back and written together before the
+// commit (DeferredChunkRows); when that write fails, the batch is written again the same
+// way.
 class WriteBatch {
  public:
   explicit WriteBatch(db::Connection& conn) : conn_(conn) {}
@@ -172,23 +176,41 @@ class WriteBatch {
   }
   void delete_fts_later(const std::string& note_id) { fts_.delete_later(note_id); }
 
-  // After each note: commits once the batch is large or old enough. Fails when the
-  // database dropped the batch on its own (for example a full disk), since the notes
-  // written into it are lost.
+  // Holds a new note's chunk rows back, while the notes write without savepoints.
+  bool defer_new_chunks(std::string_view note_id, std::string_view title, std::span<const chunking::Chunk> chunks) {
+    if (!optimistic_) return false;
+    deferred_.add(note_id, title, chunks);
+    return true;
+  }
+  // Writes the chunk rows held back so far.
+  Result<void> write_deferred() {
+    if (deferred_.empty()) return {};
+    return deferred_.write(conn_);
+  }
+
+  // After each note. Fails when the database dropped the batch on its own (for example
+  // a full disk), since the notes written into it are lost.
   Result<void> note_done() {
     if (!tx_) return {};
     if (!conn_.in_transaction()) {
       tx_.reset();
       fts_.clear();
+      deferred_.clear();
       return fail(CoreError::sql(0, "(code: 0) the scan's transaction was rolled back by the database"));
     }
     if (optimistic_) fts_.run(conn_);
-    if (++notes_ >= kMaxNotes || std::chrono::steady_clock::now() - started_ >= kMaxAge) return commit();
+    ++notes_;
     return {};
+  }
+
+  // Whether the open batch is large or old enough to commit.
+  bool due() const {
+    return tx_ && (notes_ >= kMaxNotes || std::chrono::steady_clock::now() - started_ >= kMaxAge);
   }
 
   Result<void> commit() {
     if (!tx_) return {};
+    if (auto held = write_deferred(); !held) return held;
     fts_.run(conn_);
     auto done = tx_->commit();
     tx_.reset();
@@ -199,6 +221,7 @@ class WriteBatch {
   // Rolls the open batch back; its notes are to be written again, each in a savepoint.
   void abandon() {
     fts_.clear();
+    deferred_.clear();
     tx_.reset();
     optimistic_ = false;
   }
@@ -212,6 +235,7 @@ class WriteBatch {
   db::Connection& conn_;
   std::optional<db::Transaction> tx_;
   detail::FtsQueue fts_;
+  detail::DeferredChunkRows deferred_;
   std::chrono::steady_clock::time_point started_;
   int notes_ = 0;
   bool optimistic_ = true;
@@ -286,7 +310,24 @@ Result<ScanReport> scan_on(db::Connection& conn, const std::filesystem::path& va
                                  [&batch](const std::string& id, std::optional<std::string> body) {
                                    batch.sync_fts_later(id, std::move(body));
                                  },
-                                 [&batch] { return !batch.optimistic(); }};
+                                 [&batch] { return !batch.optimistic(); },
+                                 [&batch](std::string_view id, std::string_view title,
+                                          std::span<const chunking::Chunk> chunks) {
+                                   return batch.defer_new_chunks(id, title, chunks);
+                                 },
+                                 [&batch] { return batch.write_deferred(); }};
+
+  // Rolls the open batch back to be written again from the note that opened it, each
+  // note in a savepoint of its own, so that only a failing note's writes are lost.
+  auto restart_batch = [&] {
+    batch.abandon();
+    i = batch_start.note;
+    next_refused = batch_start.next_refused;
+    report.errors.resize(batch_start.errors);
+    report.inserted = batch_start.inserted;
+    report.updated = batch_start.updated;
+    report.unchanged = batch_start.unchanged;
+  };
 
   // Writes the notes up to and including `index`, whose file was prepared as `prepared`;
   // the notes before it are written already, unless a failure rolls the batch back to
@@ -305,67 +346,49 @@ Result<ScanReport> scan_on(db::Connection& conn, const std::filesystem::path& va
       auto outcome = *entry ? detail::write_entry(conn, file, **entry, listing->images, images_changed, &hooks)
                             : Result<EntryOutcome>(fail(entry->error()));
       if (!outcome && batch.optimistic() && batch.note_wrote() && batch.is_open() && conn.in_transaction()) {
-        // The note may have written part of its rows: undo the batch and write it again
-        // with a savepoint per note, so that only this note's writes are lost.
-        batch.abandon();
-        i = batch_start.note;
-        next_refused = batch_start.next_refused;
-        report.errors.resize(batch_start.errors);
-        report.inserted = batch_start.inserted;
-        report.updated = batch_start.updated;
-        report.unchanged = batch_start.unchanged;
+        // The note may have written part of its rows.
+        restart_batch();
         continue;
       }
       if (auto done = batch.note_done(); !done) return done;
       ++i;
       if (!outcome) {
         report.errors.push_back(fmt::format("reindex {}: {}", file.rel_path, outcome.error().message()));
+      } else {
+        switch (outcome->kind) {
+          case EntryOutcome::Kind::Inserted: ++report.inserted; break;
+          case EntryOutcome::Kind::Updated: ++report.updated; break;
+          case EntryOutcome::Kind::Unchanged: ++report.unchanged; break;
+        }
+      }
+      if (!batch.due()) continue;
+      if (auto held = batch.write_deferred(); !held) {
+        if (!conn.in_transaction()) return held;
+        restart_batch();
         continue;
       }
-      switch (outcome->kind) {
-        case EntryOutcome::Kind::Inserted: ++report.inserted; break;
-        case EntryOutcome::Kind::Updated: ++report.updated; break;
-        case EntryOutcome::Kind::Unchanged: ++report.unchanged; break;
-      }
+      if (auto done = batch.commit(); !done) return done;
     }
     return {};
   };
 
   // Files are read, hashed, parsed and cut on every core; this thread writes them one by
   // one in walk order, as a single-threaded scan would.
-  std::optional<CoreError> write_failure;
-  // The first stage runs beside the last one: it learns of a failure through this flag
-  // only, never by reading write_failure.
-  std::atomic<bool> stop_preparing = false;
-  std::size_t next_to_prepare = 0;
-  const std::size_t in_flight = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()) * 4;
-  using Prepared = std::pair<std::size_t, Result<detail::PreparedEntry>>;
-  tbb::parallel_pipeline(
-      in_flight,
-      tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order,
-                                          [&](tbb::flow_control& control) -> std::size_t {
-                                            if (stop_preparing || next_to_prepare >= listing->notes.size()) {
-                                              control.stop();
-                                              return 0;
-                                            }
-                                            return next_to_prepare++;
-                                          }) &
-          tbb::make_filter<std::size_t, std::shared_ptr<Prepared>>(
-              tbb::filter_mode::parallel,
-              [&](std::size_t index) {
-                return std::make_shared<Prepared>(
-                    index, detail::prepare_entry(listing->notes[index], *existing, images_changed));
-              }) &
-          tbb::make_filter<std::shared_ptr<Prepared>, void>(tbb::filter_mode::serial_in_order,
-                                                            [&](const std::shared_ptr<Prepared>& prepared) {
-                                                              if (write_failure) return;
-                                                              auto done = write_up_to(prepared->first, prepared->second);
-                                                              if (!done) {
-                                                                write_failure = std::move(done).error();
-                                                                stop_preparing = true;
-                                                              }
-                                                            }));
-  if (write_failure) return fail(std::move(*write_failure));
+  const std::size_t window = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency()) * 8;
+  detail::OrderedPreparation<Result<detail::PreparedEntry>> preparation(
+      listing->notes.size(), window,
+      [&](std::size_t index) { return detail::prepare_entry(listing->notes[index], *existing, images_changed); });
+  for (std::size_t index = 0; index < listing->notes.size(); ++index) {
+    if (auto done = write_up_to(index, preparation.take(index)); !done) return fail(std::move(done).error());
+  }
+  if (auto held = batch.write_deferred(); !held) {
+    if (!conn.in_transaction()) return fail(std::move(held).error());
+    restart_batch();
+    const std::size_t last = listing->notes.size() - 1;
+    if (auto done = write_up_to(last, detail::prepare_entry(listing->notes[last], *existing, images_changed)); !done) {
+      return fail(std::move(done).error());
+    }
+  }
   report_refused_before(listing->notes.size());
 
   const std::int64_t now = db::now_ms();
@@ -392,6 +415,10 @@ Result<ScanReport> full_scan(const db::Pool& pool, const std::filesystem::path& 
   if (!lock) return fail(std::move(lock).error());
   auto lease = pool.acquire();
   if (!lease) return fail(std::move(lease).error());
+  // The log's checkpoints go to a second connection when one is free; without, the
+  // writer checkpoints as usual.
+  std::optional<db::WalCheckpointer> checkpoints;
+  if (auto second = pool.try_acquire()) checkpoints.emplace(**lease, std::move(*second));
   return scan_on(**lease, vault_root, [&pool] { return pool.is_closed(); });
 }
 

@@ -245,8 +245,25 @@ TEST(DbPoolTest, LimitsConnectionsAndTimesOut) {
     auto c = pool->acquire();
     ASSERT_FALSE(c);
     EXPECT_EQ(c.error().message(), "sqlite error: pool timed out while waiting for an open connection");
+    EXPECT_FALSE(pool->try_acquire());
   }
   EXPECT_EQ(pool->idle(), 2u);
+  EXPECT_TRUE(pool->try_acquire());
+}
+
+TEST(DbPoolTest, TryAcquireNeverWaits) {
+  vantorel_testing::TempHome home;
+  db::PoolOptions options;
+  options.max_connections = 1;
+  options.acquire_timeout = std::chrono::seconds(30);
+  auto pool = db::Pool::open(home.make_dir("ws") / "meta.db", options);
+  ASSERT_TRUE(pool);
+  auto held = pool->acquire();
+  ASSERT_TRUE(held);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(pool->try_acquire());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(pool->waiting(), 0u);
 }
 
 TEST(DbPoolTest, WaitersAreServedInTurn) {

@@ -68,6 +68,29 @@ TEST_F(IndexerBatchTest, FailedNoteInTheMiddleOfABatchLosesOnlyItsOwnWrites) {
   EXPECT_EQ(scalar("SELECT tag FROM tags t JOIN notes n ON n.id = t.note_id WHERE n.path = 'c.md'"), "fail");
 }
 
+// New notes' chunk rows are written together just before the batch commits: a failure
+// there, long after the note itself was written, still costs only that note.
+TEST_F(IndexerBatchTest, ChunkRowsFailingAtTheEndOfTheBatchLoseOnlyTheirNote) {
+  for (const char* name : {"a", "b", "d"}) write_note(std::string(name) + ".md", "# " + std::string(name) + "\n\nfine\n");
+  write_note("c.md", "# c\n\nthis one explodes\n");
+  exec("CREATE TRIGGER boom BEFORE INSERT ON chunks WHEN NEW.content_preview LIKE '%explodes%' BEGIN SELECT "
+       "RAISE(ABORT, 'boom'); END");
+
+  auto report = scan();
+  EXPECT_EQ(report.inserted, 3u);
+  ASSERT_EQ(report.errors.size(), 1u);
+  EXPECT_EQ(report.errors[0].rfind("reindex c.md: ", 0), 0u) << report.errors[0];
+  EXPECT_EQ(rows("SELECT n.path, count(c.id) FROM notes n LEFT JOIN chunks c ON c.note_id = n.id GROUP BY n.path "
+                 "ORDER BY n.path"),
+            (Rows{{"a.md", "1"}, {"b.md", "1"}, {"d.md", "1"}}));
+  EXPECT_EQ(scalar("SELECT count(*) FROM chunk_embeddings"), "3");
+  EXPECT_EQ(fts_rows().size(), 3u);
+
+  exec("DROP TRIGGER boom");
+  EXPECT_EQ(scan().inserted, 1u);
+  EXPECT_EQ(scalar("SELECT count(*) FROM chunks"), "4");
+}
+
 TEST_F(IndexerBatchTest, FullTextRowsWrittenDuringTheScanEqualAFreshSync) {
   write_note("Plan.md", "---\naliases: [City of Light, Lutetia]\ntags: [travel]\n---\n# Plan\n\nHello #world\n");
   write_note("notes/東京.md", "東京タワーに行きました。\n\n## Later\n\nthe end of it\n");

@@ -64,6 +64,9 @@ class Pool {
   // Waits up to the acquire time-out for a free connection. Fails at once on a closed
   // pool, and a caller still waiting when the pool closes fails too.
   Result<PooledConnection> acquire() const;
+  // A connection only if one is free at once (idle, or room to open one, and nobody
+  // waiting before this caller); never waits.
+  Result<PooledConnection> try_acquire() const;
 
   // Refuses further acquisitions, closes the idle connections and waits until every
   // lent connection has come back and been closed. Idempotent; every copy sees it.
@@ -85,6 +88,7 @@ class Pool {
 
  private:
   explicit Pool(std::shared_ptr<detail::PoolState> state) : state_(std::move(state)) {}
+  Result<PooledConnection> acquire_until(std::chrono::steady_clock::time_point deadline) const;
   std::shared_ptr<detail::PoolState> state_;
 };
 
