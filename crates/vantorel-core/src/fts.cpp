@@ -157,18 +157,72 @@ struct BackfillRow {
   bool differs = false;
 };
 
+// The bodies of a block of notes, as raw_row_texts would join them, with the texts read
+// in the order they are stored. A scan queues a batch's texts in the order of their
+// hashes, so one note's texts lie far apart: fetched note by note, nearly every text
+// would cost a page read; sorted by row, each page is read once.
+Result<std::vector<std::string>> block_bodies(db::Connection& conn,
+                                              std::span<const std::pair<std::int64_t, std::string>> notes) {
+  struct Piece {
+    std::int64_t text_row;
+    std::size_t note;
+    std::int64_t chunk_idx;
+  };
+  std::vector<Piece> pieces;
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    auto done = qs::query_rows(
+        conn,
+        "SELECT c.chunk_idx, ce.rowid FROM chunks c JOIN chunk_embeddings ce ON ce.content_hash = c.content_hash "
+        "WHERE c.note_id = ? AND c.deleted_at IS NULL",
+        [&](db::Statement& stmt) { stmt.bind_all(notes[k].second); },
+        [&](const db::Statement& stmt) { pieces.push_back({stmt.int64(1), k, stmt.int64(0)}); });
+    if (!done) return fail(std::move(done).error());
+  }
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.text_row < b.text_row; });
+
+  std::vector<std::vector<std::pair<std::int64_t, std::string>>> texts(notes.size());
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    auto& into = texts[pieces[p].note];
+    if (p > 0 && pieces[p - 1].text_row == pieces[p].text_row) {
+      into.emplace_back(pieces[p].chunk_idx, texts[pieces[p - 1].note].back().second);
+      continue;
+    }
+    auto stmt = conn.prepare("SELECT text FROM chunk_embeddings WHERE rowid = ?");
+    if (!stmt) return fail(std::move(stmt).error());
+    stmt->bind_all(pieces[p].text_row);
+    auto row = stmt->step();
+    if (!row) return fail(std::move(row).error());
+    // The row was there a moment ago, in the same transaction.
+    into.emplace_back(pieces[p].chunk_idx, *row ? stmt->text(0) : std::string());
+  }
+
+  std::vector<std::string> bodies(notes.size());
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    auto& parts = texts[k];
+    std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i > 0) bodies[k].push_back('\n');
+      bodies[k].append(parts[i].second);
+    }
+  }
+  return bodies;
+}
+
 // Writes one block of notes (ascending numbers) in the caller's transaction: reads
 // their note rows and stored rows, preprocesses and compares on every core, and
 // rewrites the rows that differ. Returns how many of the notes were live.
 Result<std::uint32_t> backfill_block(db::Connection& conn,
                                      std::span<const std::pair<std::int64_t, std::string>> notes) {
+  auto bodies = block_bodies(conn, notes);
+  if (!bodies) return fail(std::move(bodies).error());
   std::vector<BackfillRow> block(notes.size());
   for (std::size_t k = 0; k < notes.size(); ++k) {
     block[k].rowid = notes[k].first;
-    auto texts = raw_row_texts(conn, notes[k].second);
+    auto texts = raw_row_texts(conn, notes[k].second, false);
     if (!texts) return fail(std::move(texts).error());
     block[k].texts = std::move(*texts);
     if (!block[k].texts) continue;
+    block[k].texts->body = std::move((*bodies)[k]);
     auto stored = stored_row(conn, block[k].rowid);
     if (!stored) return fail(std::move(stored).error());
     block[k].stored = std::move(*stored);

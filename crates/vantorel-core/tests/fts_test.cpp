@@ -235,6 +235,28 @@ TEST_F(FtsTest, BackfillGivesTheRowsOfOneSyncPerNoteInPathOrder) {
   EXPECT_EQ(ids_of(*fts::search(pool(), "fresh", 5)), (std::vector<std::string>{"S"}));
 }
 
+// A scan stores texts in the order of their hashes, not of the chunks: the back-fill
+// still joins each note's live chunk texts in chunk order, repeated and shared texts
+// included, exactly as a sync of the note does.
+TEST_F(FtsTest, BackfillJoinsChunkTextsInChunkOrderWhateverOrderTheyAreStoredIn) {
+  add_note("P", "p.md", "p", "");
+  add_note("Q", "q.md", "q", "");
+  exec("INSERT INTO chunk_embeddings (content_hash, text, model_version, updated_at) VALUES ('h3', 'third', 'm', 0), "
+       "('h2', 'second', 'm', 0), ('h1', 'first', 'm', 0), ('hx', 'retired', 'm', 0)");
+  exec("INSERT INTO chunks (id, note_id, chunk_idx, chunk_type, content_hash, start_line, end_line, start_byte, "
+       "end_byte, deleted_at) VALUES ('p0', 'P', 0, 'Prose', 'h1', 1, 1, 0, 1, NULL), ('p2', 'P', 2, 'Prose', 'h1', 1, 1, "
+       "0, 1, NULL), ('p1', 'P', 1, 'Prose', 'h3', 1, 1, 0, 1, NULL), ('px', 'P', 3, 'Prose', 'hx', 1, 1, 0, 1, 5), "
+       "('q1', 'Q', 1, 'Prose', 'h2', 1, 1, 0, 1, NULL), ('q0', 'Q', 0, 'Prose', 'h3', 1, 1, 0, 1, NULL)");
+
+  ASSERT_TRUE(fts::backfill_if_needed(pool()));
+  const auto backfilled =
+      rows("SELECT m.note_id, f.body FROM notes_fts f JOIN notes_fts_map m ON m.rowid = f.rowid ORDER BY 1");
+  EXPECT_EQ(backfilled, (std::vector<std::vector<std::string>>{{"P", " first third first"}, {"Q", " third second"}}));
+  for (const char* id : {"P", "Q"}) ASSERT_TRUE(fts::sync_note(pool(), id));
+  EXPECT_EQ(rows("SELECT m.note_id, f.body FROM notes_fts f JOIN notes_fts_map m ON m.rowid = f.rowid ORDER BY 1"),
+            backfilled);
+}
+
 TEST_F(FtsTest, FailedSyncWritesNothingAndSyncFtsOnlyLogs) {
   add_note("A", "a.md", "apple", "first text");
   exec("CREATE TRIGGER boom BEFORE INSERT ON notes_fts_map BEGIN SELECT RAISE(ABORT, 'boom'); END");
