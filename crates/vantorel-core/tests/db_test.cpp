@@ -230,12 +230,18 @@ TEST_F(DbTest, AppMetaUpsertSetsValueAndTime) {
   EXPECT_FALSE(*missing);
 }
 
+// A pool of at most `max_connections`, whose callers wait up to `timeout`.
+Result<db::Pool> limited_pool(vantorel_testing::TempHome& home, std::size_t max_connections,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+  db::PoolOptions options;
+  options.max_connections = max_connections;
+  options.acquire_timeout = timeout;
+  return db::Pool::open(home.make_dir("ws") / "meta.db", options);
+}
+
 TEST(DbPoolTest, LimitsConnectionsAndTimesOut) {
   vantorel_testing::TempHome home;
-  db::PoolOptions options;
-  options.max_connections = 2;
-  options.acquire_timeout = std::chrono::milliseconds(50);
-  auto pool = db::Pool::open(home.make_dir("ws") / "meta.db", options);
+  auto pool = limited_pool(home, 2, std::chrono::milliseconds(50));
   ASSERT_TRUE(pool);
   {
     auto a = pool->acquire();
@@ -251,26 +257,9 @@ TEST(DbPoolTest, LimitsConnectionsAndTimesOut) {
   EXPECT_TRUE(pool->try_acquire());
 }
 
-TEST(DbPoolTest, TryAcquireNeverWaits) {
-  vantorel_testing::TempHome home;
-  db::PoolOptions options;
-  options.max_connections = 1;
-  options.acquire_timeout = std::chrono::seconds(30);
-  auto pool = db::Pool::open(home.make_dir("ws") / "meta.db", options);
-  ASSERT_TRUE(pool);
-  auto held = pool->acquire();
-  ASSERT_TRUE(held);
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(pool->try_acquire());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-  EXPECT_EQ(pool->waiting(), 0u);
-}
-
 TEST(DbPoolTest, WaitersAreServedInTurn) {
   vantorel_testing::TempHome home;
-  db::PoolOptions options;
-  options.max_connections = 1;
-  auto pool = db::Pool::open(home.make_dir("ws") / "meta.db", options);
+  auto pool = limited_pool(home, 1);
   ASSERT_TRUE(pool);
   auto held = pool->acquire();
   ASSERT_TRUE(held);
@@ -291,6 +280,11 @@ TEST(DbPoolTest, WaitersAreServedInTurn) {
     }
     EXPECT_EQ(pool->waiting(), static_cast<std::size_t>(i + 1));
   }
+  // Neither waits (the time-out is 30 s) nor goes before the callers in line.
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_FALSE(pool->try_acquire());
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+  EXPECT_EQ(pool->waiting(), 3u);
   { auto released = std::move(*held); }
   for (auto& t : waiters) t.join();
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
