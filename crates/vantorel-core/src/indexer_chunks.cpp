@@ -1,5 +1,6 @@
 // Indexer step: writes a note's chunk rows and queues their embeddings
 #include <algorithm>
+#include <array>
 #include <string>
 #include <unordered_set>
 
@@ -23,13 +24,48 @@ struct RowRef {
   const chunking::Chunk* chunk;
 };
 
-Result<void> insert_chunks(db::Connection& conn, std::span<const RowRef> rows) {
+std::string chunk_insert_text(std::size_t rows) {
   std::string sql =
       "INSERT INTO chunks (id, note_id, chunk_idx, chunk_type, content_hash, content_preview, heading_path, start_line, "
       "end_line, start_byte, end_byte, token_count, deleted_at) VALUES ";
-  for (std::size_t r = 0; r < rows.size(); ++r) {
+  for (std::size_t r = 0; r < rows; ++r) {
     sql.append(r == 0 ? "" : ", ").append("(?, ?, ?, 'Prose', ?, ?, ?, ?, ?, ?, ?, ?, NULL)");
   }
+  return sql;
+}
+
+// The label and time are bound once, as ?1 and ?2; each row's hash, text and title follow.
+std::string queue_insert_text(std::size_t rows) {
+  std::string sql = "INSERT INTO chunk_embeddings (content_hash, text, title, model_version, status, updated_at) VALUES ";
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t first = 3 + 3 * r;
+    sql.append(r == 0 ? "" : ", ")
+        .append("(?")
+        .append(std::to_string(first))
+        .append(", ?")
+        .append(std::to_string(first + 1))
+        .append(", ?")
+        .append(std::to_string(first + 2))
+        .append(", ?1, 'pending', ?2)");
+  }
+  sql.append(" ON CONFLICT(content_hash) DO NOTHING");
+  return sql;
+}
+
+// The statement texts for 1 to kRowsPerInsert rows, built once (one table per builder):
+// the hot single-row statements of a scan need no text of their own per chunk.
+template <std::string (*RowsText)(std::size_t)>
+const std::string& statement_text(std::size_t rows) {
+  static const auto texts = [] {
+    std::array<std::string, kRowsPerInsert + 1> all;
+    for (std::size_t n = 1; n <= kRowsPerInsert; ++n) all[n] = RowsText(n);
+    return all;
+  }();
+  return texts[rows];
+}
+
+Result<void> insert_chunks(db::Connection& conn, std::span<const RowRef> rows) {
+  const std::string& sql = statement_text<chunk_insert_text>(rows.size());
   auto stmt = conn.prepare(sql);
   if (!stmt) return fail(std::move(stmt).error());
   int index = 0;
@@ -53,20 +89,7 @@ Result<void> insert_chunks(db::Connection& conn, std::span<const RowRef> rows) {
 // A text already queued keeps its entry (the first row of a hash wins, also within
 // one statement).
 Result<void> queue_texts(db::Connection& conn, std::span<const RowRef> rows, std::int64_t now) {
-  // The label and time are bound once, as ?1 and ?2; each row's hash, text and title follow.
-  std::string sql = "INSERT INTO chunk_embeddings (content_hash, text, title, model_version, status, updated_at) VALUES ";
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::size_t first = 3 + 3 * r;
-    sql.append(r == 0 ? "" : ", ")
-        .append("(?")
-        .append(std::to_string(first))
-        .append(", ?")
-        .append(std::to_string(first + 1))
-        .append(", ?")
-        .append(std::to_string(first + 2))
-        .append(", ?1, 'pending', ?2)");
-  }
-  sql.append(" ON CONFLICT(content_hash) DO NOTHING");
+  const std::string& sql = statement_text<queue_insert_text>(rows.size());
   auto stmt = conn.prepare(sql);
   if (!stmt) return fail(std::move(stmt).error());
   stmt->bind(1, kEmbeddingModelLabel);
