@@ -22,6 +22,7 @@ struct UnresolvedLink {
   std::string source_id;
   std::string target_text;
   std::string link_type;
+  std::int64_t rowid = 0;  // where the row is, so that its update needs no key search
 };
 
 using link_names::after_last_slash;
@@ -39,9 +40,12 @@ Result<std::optional<std::string>> first_id(db::Connection& conn, std::string_vi
   return std::optional<std::string>(stmt->text(0));
 }
 
+// Found by its row number, which spares a search of the key index; the key columns
+// are still compared, so a row that changed since it was read is left alone.
 Result<void> set_target(db::Connection& conn, std::string_view target_id, const UnresolvedLink& link) {
-  return conn.execute("UPDATE links SET target_id = ? WHERE source_id = ? AND target_text = ? AND link_type = ?",
-                      target_id, link.source_id, link.target_text, link.link_type);
+  return conn.execute(
+      "UPDATE links SET target_id = ? WHERE rowid = ? AND source_id = ? AND target_text = ? AND link_type = ?",
+      target_id, link.rowid, link.source_id, link.target_text, link.link_type);
 }
 
 Result<std::vector<UnresolvedLink>> read_links(db::Statement& stmt, std::optional<std::string_view> source_id) {
@@ -51,9 +55,9 @@ Result<std::vector<UnresolvedLink>> read_links(db::Statement& stmt, std::optiona
     if (!row) return fail(std::move(row).error());
     if (!*row) break;
     if (source_id) {
-      links.push_back(UnresolvedLink{std::string(*source_id), stmt.text(0), stmt.text(1)});
+      links.push_back(UnresolvedLink{std::string(*source_id), stmt.text(0), stmt.text(1), stmt.int64(2)});
     } else {
-      links.push_back(UnresolvedLink{stmt.text(0), stmt.text(1), stmt.text(2)});
+      links.push_back(UnresolvedLink{stmt.text(0), stmt.text(1), stmt.text(2), stmt.int64(3)});
     }
   }
   return links;
@@ -289,7 +293,7 @@ Result<void> resolve_listed(db::Connection& conn, const std::vector<UnresolvedLi
 Result<void> resolve_link_targets(db::Connection& conn) {
   std::vector<UnresolvedLink> links;
   {
-    auto stmt = conn.prepare("SELECT source_id, target_text, link_type FROM links WHERE target_id IS NULL");
+    auto stmt = conn.prepare("SELECT source_id, target_text, link_type, rowid FROM links WHERE target_id IS NULL");
     if (!stmt) return fail(std::move(stmt).error());
     auto read = read_links(*stmt, std::nullopt);
     if (!read) return fail(std::move(read).error());
@@ -307,7 +311,7 @@ Result<void> resolve_link_targets_for_note(db::Connection& conn, std::string_vie
   {
     std::vector<UnresolvedLink> own;
     {
-      auto stmt = conn.prepare("SELECT target_text, link_type FROM links WHERE source_id = ? AND target_id IS NULL");
+      auto stmt = conn.prepare("SELECT target_text, link_type, rowid FROM links WHERE source_id = ? AND target_id IS NULL");
       if (!stmt) return fail(std::move(stmt).error());
       stmt->bind_all(note_id);
       auto read = read_links(*stmt, note_id);
@@ -344,7 +348,7 @@ Result<void> resolve_link_targets_for_note(db::Connection& conn, std::string_vie
   // One pass over the unresolved links serves every name.
   std::vector<UnresolvedLink> candidates;
   {
-    auto stmt = conn.prepare("SELECT source_id, target_text, link_type FROM links WHERE target_id IS NULL");
+    auto stmt = conn.prepare("SELECT source_id, target_text, link_type, rowid FROM links WHERE target_id IS NULL");
     if (!stmt) return fail(std::move(stmt).error());
     for (;;) {
       auto row = stmt->step();
@@ -353,7 +357,7 @@ Result<void> resolve_link_targets_for_note(db::Connection& conn, std::string_vie
       const std::string_view text = stmt->text_view(1);
       const auto named = [&](const std::string& name) { return names_note(text, name); };
       if (std::any_of(names.begin(), names.end(), named)) {
-        candidates.push_back(UnresolvedLink{stmt->text(0), std::string(text), stmt->text(2)});
+        candidates.push_back(UnresolvedLink{stmt->text(0), std::string(text), stmt->text(2), stmt->int64(3)});
       }
     }
   }
