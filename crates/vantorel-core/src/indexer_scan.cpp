@@ -361,7 +361,9 @@ Result<ScanReport> scan_on(db::Connection& conn, const std::filesystem::path& va
           case EntryOutcome::Kind::Unchanged: ++report.unchanged; break;
         }
       }
-      if (!batch.due()) continue;
+      // The last note closes its batch too, so that held rows are written (and, on a
+      // failure, the batch written again) here alone.
+      if (!batch.due() && i < listing->notes.size()) continue;
       if (auto held = batch.write_deferred(); !held) {
         if (!conn.in_transaction()) return held;
         restart_batch();
@@ -380,14 +382,6 @@ Result<ScanReport> scan_on(db::Connection& conn, const std::filesystem::path& va
       [&](std::size_t index) { return detail::prepare_entry(listing->notes[index], *existing, images_changed); });
   for (std::size_t index = 0; index < listing->notes.size(); ++index) {
     if (auto done = write_up_to(index, preparation.take(index)); !done) return fail(std::move(done).error());
-  }
-  if (auto held = batch.write_deferred(); !held) {
-    if (!conn.in_transaction()) return fail(std::move(held).error());
-    restart_batch();
-    const std::size_t last = listing->notes.size() - 1;
-    if (auto done = write_up_to(last, detail::prepare_entry(listing->notes[last], *existing, images_changed)); !done) {
-      return fail(std::move(done).error());
-    }
   }
   report_refused_before(listing->notes.size());
 
