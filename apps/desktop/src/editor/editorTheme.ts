@@ -42,8 +42,8 @@ export const editorTheme = EditorView.theme({
 export const highlightStyle = syntaxHighlighting(
   HighlightStyle.define([
     { tag: [t.heading1, t.heading2, t.heading3, t.heading4, t.heading5, t.heading6, t.strong], fontWeight: "bold" },
-    { tag: t.link, color: "var(--color-accent)", textDecoration: "underline" },
-    { tag: t.url, color: "var(--color-accent)" },
+    { tag: t.link, color: "var(--color-accent-text)", textDecoration: "underline" },
+    { tag: t.url, color: "var(--color-accent-text)" },
     { tag: t.emphasis, fontStyle: "italic" },
     { tag: t.strikethrough, textDecoration: "line-through" },
     { tag: t.monospace, fontFamily: "var(--font-mono)" },

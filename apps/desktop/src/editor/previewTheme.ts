@@ -30,7 +30,8 @@ const headings = Object.fromEntries(
   ]),
 );
 
-const accent = "var(--color-accent, #0052CC)";
+const accent = "var(--color-accent, #0066FF)";
+const accentText = "var(--color-accent-text, #0052CC)";
 
 export const previewTheme = EditorView.baseTheme({
   ".cm-vt-bold": { fontWeight: "700" },
@@ -46,7 +47,7 @@ export const previewTheme = EditorView.baseTheme({
     fontSize: "0.92em",
   },
   ".cm-vt-tag": {
-    color: accent,
+    color: accentText,
     background: `color-mix(in oklab, ${accent} 14%, transparent)`,
     padding: "1px 8px",
     borderRadius: "999px",
@@ -73,7 +74,7 @@ export const previewTheme = EditorView.baseTheme({
   ".cm-vt-callout-title": { fontWeight: "700", color: "var(--callout-color)" },
 
   ".cm-vt-wikilink": {
-    color: accent,
+    color: accentText,
     background: "var(--color-surface-accent-soft, #F0F4FF)",
     padding: "1px 4px",
     borderRadius: "3px",
