@@ -51,8 +51,11 @@ function propertiesFor(state: EditorState): DecorationSet {
   if (!range) return Decoration.none;
   const head = state.selection.main.head;
   if (head >= range.from && head < range.to) return Decoration.none;
+  // The block ends with the closing line itself: taking its line break too would swallow the next line's
+  // own decorations (heading class, fold chevron).
+  const end = state.doc.lineAt(range.to === state.doc.length ? range.to : range.to - 1).to;
   return Decoration.set(
-    Decoration.replace({ widget: new PropertiesWidget(range.raw), block: true }).range(range.from, range.to),
+    Decoration.replace({ widget: new PropertiesWidget(range.raw), block: true }).range(range.from, end),
   );
 }
 

@@ -5,16 +5,45 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { deflateSync } from "node:zlib";
 import { launch, requireTools, sleep, startDisplay, tempHome, waitFor } from "../../../../testing/ui/harness.mjs";
 
 const CTRL = "\uE009";
 const SHOTS = process.env.EDITOR_SHOTS ?? "/tmp/editor-shots";
-const PNG = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAMgAAABkCAIAAABM5OhcAAAAeklEQVR42u3SMQ0AAAjAMOZf9DDBQUsrYMtS0L0F" +
-    "wAABQyFgKAQMhYChEDAUAoZCwFAIGAoBQyFgKAQMhYChEDAUAoZCwFAIGAoBQyFgKAQMhYChEDAUAoZCwFAIGAoB" +
-    "QyFgKAQMhYChEDAUAoZCwFAIGAoBQyFgKAQM5ZMBX0kBf4EJ/QYAAAAASUVORK5CYII=",
-  "base64",
-);
+/** A 200×100 PNG with a colour gradient, so the drawn image can be seen. */
+function gradientPng(width = 200, height = 100) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const byte of buf) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    out.write(type, 4, "ascii");
+    data.copy(out, 8);
+    out.writeUInt32BE(crc(out.subarray(4, 8 + data.length)), 8 + data.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const rows = Buffer.alloc((width * 3 + 1) * height);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      rows.set([Math.round((255 * x) / width), 120, Math.round((255 * y) / height)], y * (width * 3 + 1) + 1 + x * 3);
+    }
+  }
+  const signature = Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]);
+  return Buffer.concat([signature, chunk("IHDR", header), chunk("IDAT", deflateSync(rows)), chunk("IEND", Buffer.alloc(0))]);
+}
+const PNG = gradientPng();
 
 function writeVault(root) {
   const vault = join(root, "vault");
@@ -138,7 +167,7 @@ test("the note editor in the real window", async (t) => {
       assert.equal(await js(paste, [Buffer.from(svg).toString("base64"), "", "image/svg+xml"]), true);
       const svgName = await waitFor(() => readdirSync(join(vault, "a", "b")).find((f) => /^Pasted image \d{14}\.svg$/.test(f)), 5000, "svg saved");
       await waitFor(async () => (await text()).includes(`![[${svgName}]]`), 3000, "svg embedded");
-      await keys([CTRL, "Home"]);
+      await keys([CTRL, "\uE011"]);
       const drawn = await js(`return [...document.querySelectorAll('.cm-vt-embed-image img')].map((i) => i.dataset.target)`);
       assert.ok(drawn.includes(svgName), JSON.stringify(drawn));
       assert.equal(await js("return document.querySelector('.cm-vt-embed') === null"), true);
@@ -165,7 +194,7 @@ test("the note editor in the real window", async (t) => {
     await t.test("an image embed's size and its right handle", async () => {
       await mount("img.md", { cursor: 0 });
       const img = await waitFor(() => js(`const i = document.querySelector('.cm-vt-embed-image img');
-        return i && i.complete && i.naturalWidth > 0 && { width: i.getBoundingClientRect().width, alt: i.alt }`), 5000, "image loaded");
+        return i && i.complete && i.naturalWidth > 0 && { width: i.clientWidth, alt: i.alt }`), 5000, "image loaded");
       assert.deepEqual(img, { width: 300, alt: "photo.PNG" });
       const handle = await find('.cm-vt-handle[data-corner="br"]');
       await s.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
@@ -185,6 +214,7 @@ test("the note editor in the real window", async (t) => {
       const labels = await waitFor(() => js(`return [...document.querySelectorAll('.cm-tooltip-autocomplete li .cm-completionLabel')]
         .map((l) => l.textContent)`).then((l) => l.length > 0 && l), 3000, "completion shown");
       assert.equal(labels[0], "Note", JSON.stringify(labels));
+      await sleep(200); // the completion ignores Enter for a moment after it changes, as for a real typist
       await keys("\uE007");
       assert.equal(await text(), "#### a\nplain\n[[Note]]");
     });
@@ -198,9 +228,8 @@ test("the note editor in the real window", async (t) => {
 
     await t.test("screenshots, light and dark", async () => {
       for (const dark of [false, true]) {
-        await mount("all.md", { cursor: 0, dark, lineNumbers: false });
-        await js("document.querySelector('.cm-content').blur()");
-        await keys([CTRL, "End"]);
+        await mount("all.md", { cursor: 100000, dark, lineNumbers: false });
+        await js("document.getElementById('root').scrollTop = 0");
         await sleep(600);
         const shot = await s.call("GET", "/screenshot");
         writeFileSync(join(SHOTS, dark ? "editor-dark.png" : "editor-light.png"), Buffer.from(shot, "base64"));
