@@ -47,21 +47,24 @@ try {
     await sleep(500);
     await s.execute(`
       window.__latencies = [];
-      window.addEventListener("keydown", (event) => {
+      if (!window.__timingKeys) window.__timingKeys = window.addEventListener("keydown", () => {
         const start = performance.now();
         requestAnimationFrame(() => {
           const channel = new MessageChannel();
           channel.port1.onmessage = () => window.__latencies.push(performance.now() - start);
           channel.port2.postMessage(0);
         });
-      }, true);`);
+      }, true) ?? true;`);
     const letters = "the quick brown fox jumps over the lazy dog ";
-    const actions = [];
-    for (let i = 0; i < KEYS; i++) {
-      const key = i % 60 === 59 ? "\uE007" : letters[i % letters.length];
-      actions.push({ type: "keyDown", value: key }, { type: "keyUp", value: key }, { type: "pause", duration: 20 });
+    // The driver delivers keys one by one and slowly: send them in short batches under its time limit.
+    for (let batch = 0; batch < KEYS; batch += 20) {
+      const actions = [];
+      for (let i = batch; i < Math.min(KEYS, batch + 20); i++) {
+        const key = i % 60 === 59 ? "\uE007" : letters[i % letters.length];
+        actions.push({ type: "keyDown", value: key }, { type: "keyUp", value: key });
+      }
+      await s.call("POST", "/actions", { actions: [{ type: "key", id: "kb", actions }] });
     }
-    await s.call("POST", "/actions", { actions: [{ type: "key", id: "kb", actions }] });
     await sleep(500);
     const latencies = (await s.execute("return window.__latencies")).sort((a, b) => a - b);
     const lines = await s.execute("return window.editorHost.view().state.doc.lines");

@@ -206,6 +206,13 @@ test("the note editor in the real window", async (t) => {
       ] }] });
       await s.call("DELETE", "/actions");
       await waitFor(async () => (await text()).includes("![[photo.PNG|250]]"), 3000, `resized: ${await text()}`);
+
+      // The source field writes its text 200 ms after the last key, keeping the drawn element.
+      await js("document.querySelector('.cm-vt-embed-image-code').click()");
+      const field = await find(".cm-vt-embed-source");
+      assert.equal(await js("return document.activeElement.className"), "cm-vt-embed-source");
+      await s.call("POST", `/element/${field}/value`, { text: "\uE010\uE012\uE012\uE003\uE003\uE003180" });
+      await waitFor(async () => (await text()).includes("![[photo.PNG|180]]"), 2000, `source written: ${await text()}`);
     });
 
     await t.test("completion lists Note first after [[No", async () => {
