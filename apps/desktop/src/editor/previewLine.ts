@@ -1,6 +1,6 @@
 // What the live preview draws on one line, as plain records in drawing order, apart from any DOM.
 import type { CalloutLine } from "./callouts";
-import { EMBED, findMarkdownImages, isImageTarget, WIKILINK } from "./linkPatterns";
+import { EMBED, isImageTarget, MARKDOWN_IMAGE, WIKILINK } from "./linkPatterns";
 
 export type PreviewPiece =
   | { kind: "line"; from: number; cls: string }
@@ -80,8 +80,13 @@ export function describeLine(text: string, from: number, at: LineSituation): Pre
       target, display: m[2]?.trim() || target, markdown: false,
     });
   }
-  for (const m of findMarkdownImages(masked)) {
-    out.push({ kind: "image", from: from + m.from, to: from + m.to, target: m.target, display: m.display, markdown: true });
+  for (const m of matches(MARKDOWN_IMAGE, masked)) {
+    const target = m[2].trim();
+    if (!isImageTarget(target)) continue;
+    out.push({
+      kind: "image", from: from + m.index, to: from + m.index + m[0].length,
+      target, display: m[1].trim(), markdown: true,
+    });
   }
 
   if (!active) {
