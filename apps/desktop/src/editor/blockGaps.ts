@@ -2,7 +2,7 @@
 import { type ChangeSet, EditorState, StateField, type Text } from "@codemirror/state";
 import { Decoration, type DecorationSet, EditorView, WidgetType } from "@codemirror/view";
 import { findFrontMatter } from "./frontMatter";
-import { classifyLine, FRONT_MATTER_LINE, gapBetween, type LineInfo } from "./lineKinds";
+import { classifyLine, FRONT_MATTER_LINE, gapBetween, type LineInfo, type LineKind } from "./lineKinds";
 
 class BlockGapWidget extends WidgetType {
   eq(): boolean {
@@ -21,9 +21,16 @@ class BlockGapWidget extends WidgetType {
 
 const gapDecoration = Decoration.widget({ widget: new BlockGapWidget(), block: true, side: -1 });
 
+const KINDS: readonly LineKind[] = ["blank", "heading", "list", "blockquote", "fence", "paragraph", "frontmatter"];
+const FENCES: readonly (string | null)[] = [null, "```", "~~~"];
+
+/** A line's info in one byte, so the per-line table of a long note is copied as plain memory. */
+const encode = (info: LineInfo) => KINDS.indexOf(info.kind) | (FENCES.indexOf(info.fence) << 3);
+const decode = (code: number): LineInfo => ({ kind: KINDS[code & 7], fence: FENCES[code >> 3] });
+
 interface BlockLines {
-  /** Info of line n at index n - 1. */
-  lines: LineInfo[];
+  /** The encoded info of line n at index n - 1. */
+  lines: Uint8Array;
   /** Number of lines the front matter takes, 0 when there is none. */
   frontMatterLines: number;
   gaps: DecorationSet;
@@ -36,24 +43,21 @@ function frontMatterLineCount(doc: Text): number {
 
 function scanAll(doc: Text): BlockLines {
   const frontMatterLines = frontMatterLineCount(doc);
-  const lines: LineInfo[] = [];
+  const lines = new Uint8Array(doc.lines);
   const gaps = [];
   let previous: LineInfo | null = null;
   let n = 0;
   let pos = 0;
   for (const iter = doc.iterLines(); !iter.next().done; ) {
     const text = iter.value;
-    n++;
-    const info = n <= frontMatterLines ? FRONT_MATTER_LINE : classifyLine(text, previous);
+    const info = n < frontMatterLines ? FRONT_MATTER_LINE : classifyLine(text, previous);
     if (gapBetween(previous, info)) gaps.push(gapDecoration.range(pos));
-    lines.push(info);
+    lines[n++] = encode(info);
     previous = info.kind === "frontmatter" ? null : info;
     pos += text.length + 1;
   }
   return { lines, frontMatterLines, gaps: Decoration.set(gaps) };
 }
-
-const same = (a: LineInfo | undefined, b: LineInfo) => a !== undefined && a.kind === b.kind && a.fence === b.fence;
 
 /**
  * Rescans from the first changed line until a line's kind and open fence agree with the old scan at the
@@ -73,20 +77,22 @@ function rescan(old: BlockLines, changes: ChangeSet, oldDoc: Text, doc: Text): B
   const endB = doc.lineAt(toB).number;
   const delta = endB - oldDoc.lineAt(toA).number;
 
-  const fresh: LineInfo[] = [];
+  const lines = new Uint8Array(doc.lines);
+  lines.set(old.lines.subarray(0, start - 1));
   const gaps = [];
-  let previous: LineInfo | null = start - 1 > frontMatterLines ? old.lines[start - 2] : null;
+  let previous: LineInfo | null = start - 1 > frontMatterLines ? decode(old.lines[start - 2]) : null;
   let n = start;
   for (; n <= doc.lines; n++) {
     const line = doc.line(n);
     const info = classifyLine(line.text, previous);
     if (gapBetween(previous, info)) gaps.push(gapDecoration.range(line.from));
-    fresh.push(info);
+    const code = encode(info);
+    lines[n - 1] = code;
     previous = info;
-    if (n > endB && same(old.lines[n - 1 - delta], info)) break;
+    if (n > endB && n - 1 - delta < old.lines.length && old.lines[n - 1 - delta] === code) break;
   }
   const last = Math.min(n, doc.lines);
-  const lines = old.lines.slice(0, start - 1).concat(fresh, old.lines.slice(last - delta));
+  lines.set(old.lines.subarray(last - delta), last);
   const filterFrom = doc.line(start).from;
   const filterTo = doc.line(last).from;
   return {
@@ -111,5 +117,6 @@ export const blockLinesField = StateField.define<BlockLines>({
 
 /** Whether line n (1-based) belongs to fenced code. */
 export function isFenceLine(state: EditorState, n: number): boolean {
-  return state.field(blockLinesField).lines[n - 1]?.kind === "fence";
+  const code = state.field(blockLinesField).lines[n - 1];
+  return code !== undefined && KINDS[code & 7] === "fence";
 }
