@@ -1,5 +1,7 @@
-// Checks of the note editor in the real window, on the page that hosts it alone.
-// Run with a program that embeds that page:
+// Checks of the note editor in the real window, on the page that hosts it alone. Build that page and a
+// program that embeds it, then run the checks (screenshots go to $EDITOR_SHOTS, default /tmp/editor-shots):
+//   (cd apps/desktop && EDITOR_HOST_OUT=$PWD/../../build-host-dist npx vite build --config tests/editor-host/vite.config.ts)
+//   cmake -S . -B build-host -G Ninja -DVANTOREL_FRONTEND_DIST=$PWD/build-host-dist && cmake --build build-host --target vantorel
 //   VANTOREL_BINARY=build-host/shell/vantorel node --test apps/desktop/tests/editor-host/window.check.mjs
 import { test } from "node:test";
 import assert from "node:assert/strict";
