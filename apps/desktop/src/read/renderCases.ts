@@ -177,6 +177,20 @@ export const renderCases: RenderCase[] = [
     },
   },
   {
+    name: "block mathematics ends a paragraph; one further down does not",
+    markdown: "before\n$$\nx^2\n$$\nafter\n\nlater paragraph\n\n$$y$$",
+    check(root) {
+      expect([...root.children].map((child) => child.tagName + "." + child.className)).toEqual([
+        "P.",
+        "DIV.vt-math-block",
+        "P.",
+        "P.",
+        "DIV.vt-math-block",
+      ]);
+      expect(root.children[3].textContent).toBe("later paragraph");
+    },
+  },
+  {
     name: "bad TeX is shown by KaTeX, not thrown",
     markdown: "$\\frac{$",
     check(root) {

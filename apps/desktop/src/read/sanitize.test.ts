@@ -1,5 +1,5 @@
 // The sanitiser removes what a shared note could use against the page and keeps the renderer's output.
-import "./browserNodeName.testing";
+import "./browserDom.testing";
 import { describe, expect, test } from "vitest";
 import { createMarkdownRenderer } from "./markdown";
 import { renderPage } from "./page";
@@ -41,6 +41,7 @@ describe("hostile raw HTML in a note", () => {
     ["link", '<link rel="stylesheet" href="https://evil.example/x.css">'],
     ["object", '<object data="x.swf"></object>'],
     ["embed", '<embed src="x.swf">'],
+    ["several in a row", '<object></object><embed src=x><script>1</script><iframe></iframe><img src=x onerror=alert(1)>'],
     ["javascript link", '<a href="javascript:alert(1)">x</a>'],
     ["javascript link, Markdown", "[x](javascript:alert(1)) [y](JaVaScRiPt:alert(1))"],
     ["svg with script", '<svg><script>alert(1)</script><circle onload="alert(1)" r="5"/></svg>'],

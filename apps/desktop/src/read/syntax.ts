@@ -19,10 +19,17 @@ const COMMENT = /^%%[\s\S]*?%%/;
 
 const indexOrUndefined = (index: number) => (index < 0 ? undefined : index);
 
+// Block starts are asked with the whole rest of the note, only to end the current paragraph
+// early: looking past that paragraph's end would make rendering quadratic in the note's size.
+function blockStart(src: string, marker: string): number | undefined {
+  const paragraphEnd = src.indexOf("\n\n");
+  return indexOrUndefined((paragraphEnd < 0 ? src : src.slice(0, paragraphEnd)).indexOf(marker));
+}
+
 const mathBlock: Extension = {
   name: "mathBlock",
   level: "block",
-  start: (src) => indexOrUndefined(src.indexOf("$$")),
+  start: (src) => blockStart(src, "$$"),
   tokenizer(src) {
     const match = MATH_BLOCK.exec(src);
     if (match) return { type: "mathBlock", raw: match[0], text: match[1].trim() };
