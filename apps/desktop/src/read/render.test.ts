@@ -3,7 +3,7 @@ import { describe, expect, test } from "vitest";
 import { createMarkdownRenderer } from "./markdown";
 import { renderBody, renderPage } from "./page";
 import { frontMatterEntries, frontMatterText, stripFrontMatter } from "./frontMatter";
-import { IMAGE_URL, renderCases } from "./renderCases";
+import { IMAGE_URL, renderCases } from "./renderCases.testing";
 
 const marked = createMarkdownRenderer({ imageUrl: IMAGE_URL });
 

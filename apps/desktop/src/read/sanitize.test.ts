@@ -3,7 +3,7 @@ import "./browserDom.testing";
 import { describe, expect, test } from "vitest";
 import { createMarkdownRenderer } from "./markdown";
 import { renderPage } from "./page";
-import { IMAGE_URL, renderCases } from "./renderCases";
+import { IMAGE_URL, renderCases } from "./renderCases.testing";
 import { sanitizeToFragment, sanitizeToHtml } from "./sanitize";
 
 const marked = createMarkdownRenderer({ imageUrl: IMAGE_URL });
