@@ -6,3 +6,4 @@ export { frontMatterEntries, frontMatterText, stripFrontMatter, type FrontMatter
 export { escapeHtml } from "./escape";
 export { isImageTarget, type ImageUrlResolver } from "./embeds";
 export { canonicalCalloutType } from "./callouts";
+export { documentIsDark, drawDiagrams, MERMAID_ERROR_TEXT, type MermaidApi, type MermaidLoader } from "./diagrams";
