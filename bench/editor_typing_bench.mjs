@@ -3,7 +3,8 @@
 // (build that program with -DVANTOREL_FRONTEND_DIST=<the host page built by
 //  apps/desktop/tests/editor-host/vite.config.ts>). For a ~1 MB note of ~20,000 lines of mixed Markdown
 // and a ~10 KB note, the cursor in the middle, 300 real key presses: each key's time from keydown to
-// the end of the next frame, as the page measures it.
+// the end of the next frame, as the page measures it; beside each, the same note in a plain CodeMirror
+// with Markdown and line wrapping as the machine's reference.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { launch, sleep, startDisplay, tempHome } from "../testing/ui/harness.mjs";
@@ -41,9 +42,11 @@ try {
   for (const [name, text] of Object.entries(notes)) writeFileSync(join(vault, name), text);
   await s.invoke("vault_pick_existing", { path: vault });
 
-  for (const [name, text] of Object.entries(notes)) {
+  const runs = [["big.md", false], ["small.md", false], ["big.md", true], ["small.md", true]];
+  for (const [name, reference] of runs) {
+    const text = notes[name];
     const middle = text.indexOf("\n", text.length >> 1) + 1;
-    await s.execute("return window.editorHost.mount(arguments[0])", [{ path: name, vault, cursor: middle, lineNumbers: true }]);
+    await s.execute("return window.editorHost.mount(arguments[0])", [{ path: name, vault, cursor: middle, lineNumbers: true, reference }]);
     await sleep(500);
     await s.execute(`
       window.__latencies = [];
@@ -69,7 +72,7 @@ try {
     const latencies = (await s.execute("return window.__latencies")).sort((a, b) => a - b);
     const lines = await s.execute("return window.editorHost.view().state.doc.lines");
     console.log(
-      `${name}: ${(text.length / 1024).toFixed(0)} KB, ${lines} lines, ${latencies.length} keys: ` +
+      `${reference ? "plain CodeMirror" : "note editor"} ${name}: ${(text.length / 1024).toFixed(0)} KB, ${lines} lines, ${latencies.length} keys: ` +
         `p50 ${percentile(latencies, 50).toFixed(1)} ms, p95 ${percentile(latencies, 95).toFixed(1)} ms, ` +
         `max ${latencies[latencies.length - 1].toFixed(1)} ms`,
     );

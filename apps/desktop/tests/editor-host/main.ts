@@ -6,6 +6,8 @@ import "katex/dist/katex.min.css";
 import { createNoteEditor, type NoteEditor } from "../../src/editor/noteEditor";
 import type { EditorContext } from "../../src/editor/context";
 import { candidatesFromSlugs } from "../../src/editor/wikilinkCompletion";
+import { EditorView } from "@codemirror/view";
+import { markdown, markdownLanguage } from "@codemirror/lang-markdown";
 
 type Reply = { ok: boolean; data?: unknown; error?: unknown };
 declare global {
@@ -25,7 +27,7 @@ async function invoke(cmd: string, args: Record<string, unknown> = {}): Promise<
 const convertFileSrc = (path: string) => "asset://localhost/" + encodeURIComponent(path);
 window.vantorel = { invoke, convertFileSrc };
 
-let editor: NoteEditor | null = null;
+let editor: Pick<NoteEditor, "view" | "destroy"> | null = null;
 let notePath = "";
 let vaultPath = "";
 let imageNames: Record<string, string> = {};
@@ -58,7 +60,9 @@ const host = document.createElement("div");
 document.getElementById("root")!.append(host);
 
 window.editorHost = {
-  async mount(options: { path: string; vault: string; lineNumbers?: boolean; dark?: boolean; cursor?: number }) {
+  async mount(options: {
+    path: string; vault: string; lineNumbers?: boolean; dark?: boolean; cursor?: number; reference?: boolean;
+  }) {
     editor?.destroy();
     notePath = options.path;
     vaultPath = options.vault;
@@ -68,6 +72,20 @@ window.editorHost = {
     const id = slugs.find((s) => s.path === options.path)?.id;
     const note = (await invoke("note_read", { id })) as { body: string };
     document.documentElement.classList.toggle("dark", options.dark === true);
+    if (options.reference) {
+      // Plain CodeMirror with Markdown, wrapping and the whole text read per change: the benchmark's reference.
+      const view = new EditorView({
+        doc: note.body,
+        parent: host,
+        extensions: [markdown({ base: markdownLanguage }), EditorView.lineWrapping,
+          EditorView.updateListener.of((u) => void (u.docChanged && u.state.doc.toString()))],
+      });
+      const at = Math.min(options.cursor ?? 0, view.state.doc.length);
+      view.focus();
+      view.dispatch({ selection: { anchor: at }, scrollIntoView: true });
+      editor = { view, destroy: () => view.destroy() };
+      return true;
+    }
     editor = createNoteEditor(host, {
       doc: note.body,
       isDark: options.dark === true,
