@@ -23,7 +23,13 @@ declare global {
 export function exposeTestSurface(): void {
   window.vantorel = { invoke, listen, Channel, convertFileSrc };
   if (!navigator.webdriver) return;
+  // Tests check that nothing the page does trips the window's security policy.
+  const violations: string[] = [];
+  document.addEventListener("securitypolicyviolation", (event) =>
+    violations.push(`${event.effectiveDirective} ${event.blockedURI} ${event.sourceFile}:${event.lineNumber}`),
+  );
   window.__vantorel = {
+    violations,
     commands,
     stores: { route, stores, locks, vaultPrefs, editorSettings, templates, dialogs, theme, i18n },
     services: { toasts, contextMenu },
