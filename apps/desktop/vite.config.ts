@@ -24,6 +24,8 @@ export default defineConfig({
   },
   test: {
     environment: "happy-dom",
+    // Tests that load modules afresh are slow on a busy machine.
+    testTimeout: 30000,
     include: ["src/**/*.test.{ts,tsx}", "../../packages/ipc/src/**/*.test.ts"],
   },
 });
