@@ -22,6 +22,8 @@ async function press(session, modifiers, keys) {
 
 async function screenshot(session, name) {
   const folder = process.env.VANTOREL_UI_SCREENSHOTS;
+  // Two frames, so what was just opened has been painted.
+  await session.execute("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
   const png = await session.call("GET", "/screenshot");
   if (!folder) return;
   mkdirSync(folder, { recursive: true });
@@ -160,8 +162,9 @@ test("a remembered vault: vault route, dropped files, new notes, keys and folder
       await setTheme(session, mode);
       await store(session, "v.stores.route.showVault()");
       await store(session, "v.stores.vaultPrefs.setFilterFolder('Projects')");
+      await screenshot(session, `vault-header-${mode}`);
       await press(session, [KEY.control], ["n"]);
-      await session.execute("document.querySelector('.vt-new-note-title').value = 'Weekly plan'; document.querySelector('.vt-new-note-title').dispatchEvent(new InputEvent('input', { bubbles: true }));");
+      await press(session, [], [..."Weekly plan"]);
       await screenshot(session, `vault-new-note-${mode}`);
       await session.execute("document.querySelector('.vt-new-note-backdrop').click()");
       assert.equal(await store(session, "v.stores.dialogs.newNoteDialog().open"), false);
