@@ -28,7 +28,7 @@ export const store = (session, expression) => session.execute(`const v = window.
 
 export async function find(session, selector) {
   const found = await session.call("POST", "/element", { using: "css selector", value: selector });
-  return found[ELEMENT];
+  return found[ELEMENT] ?? Object.values(found)[0];
 }
 
 export async function click(session, selector) {
@@ -97,6 +97,8 @@ export async function clipboardText(session) {
 
 export async function screenshot(session, name) {
   const folder = process.env.VANTOREL_UI_SCREENSHOTS;
+  // Two frames, so what was just opened has been painted.
+  await session.execute("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
   const png = await session.call("GET", "/screenshot");
   if (!folder) return;
   mkdirSync(folder, { recursive: true });
