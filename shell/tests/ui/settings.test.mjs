@@ -201,7 +201,7 @@ test("MCP: masked token, copy, regenerate and its failure, log-in start through 
     const token = readFileSync(tokenFile, "utf8").trim();
     assert.equal(token.length, 64);
     await waitText(session, ".vt-settings-token", masked(token));
-    assert.equal(await session.execute(`return getComputedStyle(document.querySelector(".vt-settings-token")).userSelect;`), "none");
+    assert.equal(await session.execute(`const style = getComputedStyle(document.querySelector(".vt-settings-token")); return style.userSelect ?? style.webkitUserSelect;`), "none");
     assert.equal(await text(session, ".vt-settings-mcp-snippet"), (await session.invoke("mcp_config")).value.snippet);
     assert.equal(await session.execute(`return document.querySelector(".vt-settings-autostart").checked;`), false);
     await setThemeAndShoot(session, "settings-mcp");
@@ -255,7 +255,8 @@ test("MCP: masked token, copy, regenerate and its failure, log-in start through 
     await waitFor(async () => (await toastList(session)).some((toast) => toast.kind === "error"), 5000, "no error toast");
     assert.equal((await toastList(session)).find((toast) => toast.kind === "error").message, "systemctl enable failed: boom");
 
-    // Closing: the ✕ button and a click on the backdrop.
+    // Closing: the ✕ button and a click on the backdrop (with the toast that lay over ✕ gone).
+    await store(session, "v.services.toasts.toasts().forEach((toast) => v.services.toasts.removeToast(toast.id))");
     await click(session, ".vt-settings-close");
     assert.equal(await dialogShown(session), false);
     await openSettings(session);
