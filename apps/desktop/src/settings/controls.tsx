@@ -1,5 +1,6 @@
 // The settings dialog's shared pieces: labelled rows, choices, row buttons, fields and code values.
 import { For, type JSX, type ParentProps } from "solid-js";
+import ChevronDown from "lucide-solid/icons/chevron-down";
 
 export const ROW_BUTTON =
   "vt-settings-button h-7 shrink-0 rounded-md border border-border-default bg-surface-secondary px-3 text-[12px] font-semibold text-text-primary";
@@ -29,22 +30,26 @@ export function Choice<T extends string>(props: {
   options: readonly ChoiceOption<T>[];
   onChange: (value: T) => void;
 }): JSX.Element {
+  // The native look ignores the page's colours (light boxes in the dark scheme): drawn here instead.
   return (
-    <select
-      class={`${props.class} h-7 w-fit rounded-md border border-border-subtle bg-surface pr-7 pl-3 text-[12px] text-text-secondary`}
-      aria-label={props.label}
-      title={props.label}
-      value={props.value}
-      onChange={(event) => props.onChange(event.currentTarget.value as T)}
-    >
-      <For each={props.options}>
-        {(option) => (
-          <option value={option.value} selected={option.value === props.value}>
-            {option.label}
-          </option>
-        )}
-      </For>
-    </select>
+    <div class="relative w-fit">
+      <select
+        class={`${props.class} h-7 appearance-none rounded-md border border-border-subtle bg-surface pr-7 pl-3 text-[12px] text-text-secondary`}
+        aria-label={props.label}
+        title={props.label}
+        value={props.value}
+        onChange={(event) => props.onChange(event.currentTarget.value as T)}
+      >
+        <For each={props.options}>
+          {(option) => (
+            <option value={option.value} selected={option.value === props.value}>
+              {option.label}
+            </option>
+          )}
+        </For>
+      </select>
+      <ChevronDown size={14} class="pointer-events-none absolute top-[7px] right-2 text-text-tertiary" />
+    </div>
   );
 }
 
