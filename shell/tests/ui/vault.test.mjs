@@ -5,7 +5,7 @@ import { createHash } from "node:crypto";
 import { mkdirSync, readFileSync, writeFileSync, realpathSync } from "node:fs";
 import { join } from "node:path";
 import { requireTools, waitFor } from "../../../testing/ui/harness.mjs";
-import { withDesktop, dataRoot, routeKind } from "./support.mjs";
+import { withDesktop, dataRoot, routeKind, policyViolations } from "./support.mjs";
 
 const recent = (home) => JSON.parse(readFileSync(join(dataRoot(home), "recent.json"), "utf8"));
 
@@ -69,6 +69,7 @@ test("a new vault, a vault with notes picked, closed, and reopened at the next s
     await waitFor(async () => (await routeKind(second.session)) === "vault", 5000, "page not told");
     assert.equal(await second.session.execute("return window.__vantorel.stores.stores.vaultPath()"), realpathSync(withNotes));
 
+    assert.deepEqual(await policyViolations(second.session), []);
     const closed = await second.session.invoke("vault_close");
     assert.deepEqual(closed, { ok: true, value: null });
     assert.deepEqual(await second.session.invoke("vault_status"), { ok: true, value: null });

@@ -28,12 +28,13 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
   let stopEvents: (() => void) | null = null;
   let unmounted = false;
   onMount(() => {
-    void (async () => {
-      await settleLocaleAtMount(() => commands.osLocale());
-      const stop = await startUp();
-      if (unmounted) stop();
-      else stopEvents = stop;
-    })().then(
+    // The language is settled beside start-up; the page is ready once both are.
+    void Promise.all([settleLocaleAtMount(() => commands.osLocale()), startUp()])
+      .then(([, stop]) => {
+        if (unmounted) stop();
+        else stopEvents = stop;
+      })
+      .then(
       () => props.onSettled(),
       (error) => props.onSettled(error),
     );
