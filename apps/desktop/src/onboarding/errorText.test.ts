@@ -1,3 +1,4 @@
+// The onboarding error text chosen by kind, and the text of a thrown failure.
 import { describe, expect, it } from "vitest";
 import { thrownText, vaultErrorText } from "./errorText";
 import { en } from "../i18n/en";

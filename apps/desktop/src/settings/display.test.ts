@@ -1,3 +1,4 @@
+// The masked token, the threshold field's parsing and display, and which note a listed template opens.
 import { describe, expect, it } from "vitest";
 import { displayedToken, findTemplateNote, formatThreshold, parseThreshold } from "./display";
 
