@@ -8,11 +8,14 @@ import { NewNoteDialog } from "./NewNoteDialog";
 import { ContextMenuHost } from "../ui/ContextMenuHost";
 import { ToastHost } from "../ui/ToastHost";
 import { Loading } from "./routes/Loading";
-import { EditorPane, EmptyEditorPane, OnboardingPane, VaultPane } from "./routes/Placeholders";
+import { EditorPane, EmptyEditorPane, VaultPane } from "./routes/Placeholders";
+import { OnboardingScreen } from "../onboarding/OnboardingScreen";
+import { McpStep } from "../onboarding/McpStep";
+import { SettingsDialog } from "../settings/SettingsDialog";
 import { activeTab, inVault, route } from "./route";
-import { refreshCounter, reloadTemplates, templates, vaultPath } from "./stores";
+import { mcpStepShown, refreshCounter, reloadTemplates, templates, vaultPath } from "./stores";
 import { templatesFolder } from "./templates";
-import { closeNewNoteDialog, newNoteDialog } from "./dialogs";
+import { closeNewNoteDialog, newNoteDialog, setSettingsOpen, settingsOpen } from "./dialogs";
 import { createNewNote, newNoteFolder } from "./newNote";
 import { onGlobalKeyDown } from "./globalKeys";
 import { onWindowDragOver, onWindowDrop } from "./dropImport";
@@ -71,6 +74,10 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
         onConfirm={(title, template) => void createNewNote(title, template)}
         onCancel={closeNewNoteDialog}
       />
+      <SettingsDialog open={settingsOpen()} onClose={() => setSettingsOpen(false)} />
+      <Show when={mcpStepShown()}>
+        <McpStep />
+      </Show>
       <ContextMenuHost />
       <ToastHost />
       <main class="vt-main relative min-h-0 flex-1">
@@ -79,7 +86,7 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
             <Loading />
           </Match>
           <Match when={route().kind === "onboarding"}>
-            <OnboardingPane />
+            <OnboardingScreen />
           </Match>
           <Match when={route().kind === "vault"}>
             <VaultPane vaultPath={vaultPath()} />

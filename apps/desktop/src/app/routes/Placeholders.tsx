@@ -1,4 +1,4 @@
-// Stand-in panes for screens that are still to come: onboarding, the vault view, the editor and the empty editor.
+// Stand-in panes for screens that are still to come: the vault view, the editor and the empty editor.
 import type { JSX } from "solid-js";
 
 function Pane(props: { name: string; children?: JSX.Element }) {
@@ -7,10 +7,6 @@ function Pane(props: { name: string; children?: JSX.Element }) {
       {props.children}
     </div>
   );
-}
-
-export function OnboardingPane() {
-  return <Pane name="onboarding" />;
 }
 
 export function VaultPane(props: { vaultPath: string | null }) {
