@@ -11,8 +11,3 @@ const IMAGE_TARGET = /\.(png|jpe?g|gif|webp|svg|avif|heic|bmp)(\?|#|$)/i;
 export function isImageTarget(target: string): boolean {
   return IMAGE_TARGET.test(target);
 }
-
-/** The note a link target names: the text before its first "#" or "^", trimmed. */
-export function linkName(target: string): string {
-  return target.split(/[#^]/, 1)[0].trim();
-}

@@ -1,6 +1,6 @@
 // Following a link target: open the note it names, or create a note of that name and open it in edit mode.
 import type { LinkOpenContext } from "./context";
-import { linkName } from "./linkPatterns";
+import { linkName } from "../app/resolve";
 
 export async function openLinkTarget(target: string, ctx: LinkOpenContext): Promise<void> {
   const name = linkName(target);
