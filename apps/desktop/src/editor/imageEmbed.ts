@@ -148,7 +148,7 @@ export class ImageEmbedWidget extends WidgetType {
     e.preventDefault();
     e.stopPropagation();
     const startX = e.clientX;
-    const startWidth = img.clientWidth;
+    const startWidth = parseFloat(getComputedStyle(img).width) || img.getBoundingClientRect().width;
     const direction = corner.endsWith("l") ? -1 : 1;
     let width = Math.round(startWidth);
     const move = (ev: MouseEvent) => {

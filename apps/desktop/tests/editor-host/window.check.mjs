@@ -196,7 +196,7 @@ test("the note editor in the real window", async (t) => {
     await t.test("an image embed's size and its right handle", async () => {
       await mount("img.md", { cursor: 0 });
       const img = await waitFor(() => js(`const i = document.querySelector('.cm-vt-embed-image img');
-        return i && i.complete && i.naturalWidth > 0 && { width: i.clientWidth, alt: i.alt }`), 5000, "image loaded");
+        return i && i.complete && i.naturalWidth > 0 && { width: i.getBoundingClientRect().width, alt: i.alt }`), 5000, "image loaded");
       assert.deepEqual(img, { width: 300, alt: "photo.PNG" });
       const handle = await find('.cm-vt-handle[data-corner="br"]');
       await s.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
