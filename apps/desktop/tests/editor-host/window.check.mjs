@@ -141,6 +141,23 @@ test("the note editor in the real window", async (t) => {
       assert.match(await text(), /\n- \[x\] doing\n/);
     });
 
+    await t.test("a heading's chevron folds its section and unfolds it", async () => {
+      await mount("all.md", { cursor: 0 });
+      const chevrons = () => js(`return [...document.querySelectorAll('.cm-vt-fold-chevron')].map((c) =>
+        [c.parentElement.textContent.trim().slice(0, 12), c.classList.contains('cm-vt-fold-collapsed')])`);
+      const before = await chevrons();
+      assert.ok(before.some(([line]) => line.startsWith("Tasks")), JSON.stringify(before));
+      const fold = "[...document.querySelectorAll('.cm-vt-fold-chevron')].find((c) => c.parentElement.textContent.trim().startsWith('Tasks')).click()";
+      await js(fold);
+      await sleep(100);
+      assert.equal(await js("return document.querySelectorAll('.cm-foldPlaceholder').length"), 1);
+      assert.equal(await js("return document.querySelector('.cm-content').textContent.includes('important')"), false);
+      assert.ok((await chevrons()).some(([line, folded]) => line.startsWith("Tasks") && folded));
+      await js(fold);
+      await sleep(100);
+      assert.equal(await js("return document.querySelectorAll('.cm-foldPlaceholder').length"), 0);
+    });
+
     await t.test("front matter shows as rows; a marker with a trailing space is no front matter", async () => {
       await mount("fm.md", { cursor: 37 });
       const rows = await js(`return [...document.querySelectorAll('.cm-vt-frontmatter-row')].map((r) =>
