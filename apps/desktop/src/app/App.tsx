@@ -10,13 +10,17 @@ import { ToastHost } from "../ui/ToastHost";
 import { Loading } from "./routes/Loading";
 import { EditorPane, EmptyEditorPane, OnboardingPane, VaultPane } from "./routes/Placeholders";
 import { activeTab, inVault, route } from "./route";
-import { refreshCounter, reloadTemplates, templates, vaultPath } from "./stores";
+import { refresh, refreshCounter, reloadTemplates, templates, vaultPath } from "./stores";
 import { templatesFolder } from "./templates";
 import { closeNewNoteDialog, newNoteDialog } from "./dialogs";
 import { createNewNote, newNoteFolder } from "./newNote";
 import { onGlobalKeyDown } from "./globalKeys";
 import { onWindowDragOver, onWindowDrop } from "./dropImport";
 import { startUp } from "./startup";
+import { Frame } from "../frame/Frame";
+import { ActionDialogs } from "../actions/ActionDialogs";
+import { TrashView } from "../trash/TrashView";
+import { filterTrash } from "./vaultPrefs";
 
 export function App(props: { onSettled: (error?: unknown) => void }) {
   const stopTheme = applyThemeAtMount();
@@ -71,6 +75,7 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
         onConfirm={(title, template) => void createNewNote(title, template)}
         onCancel={closeNewNoteDialog}
       />
+      <ActionDialogs />
       <ContextMenuHost />
       <ToastHost />
       <main class="vt-main relative min-h-0 flex-1">
@@ -82,12 +87,18 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
             <OnboardingPane />
           </Match>
           <Match when={route().kind === "vault"}>
-            <VaultPane vaultPath={vaultPath()} />
+            <Frame selectedNoteId={null} showInspector={false} refreshCounter={refreshCounter} onNotesChanged={refresh}>
+              <Show when={filterTrash()} fallback={<VaultPane vaultPath={vaultPath()} />}>
+                <TrashView refreshCounter={refreshCounter} onChanged={refresh} />
+              </Show>
+            </Frame>
           </Match>
           <Match when={route().kind === "editor"}>
-            <Show when={activeTab()?.noteId} keyed fallback={<EmptyEditorPane />}>
-              {(noteId) => <EditorPane noteId={noteId} />}
-            </Show>
+            <Frame selectedNoteId={activeTab()?.noteId ?? null} refreshCounter={refreshCounter} onNotesChanged={refresh}>
+              <Show when={activeTab()?.noteId} keyed fallback={<EmptyEditorPane />}>
+                {(noteId) => <EditorPane noteId={noteId} />}
+              </Show>
+            </Frame>
           </Match>
         </Switch>
       </main>
