@@ -7,7 +7,8 @@ export interface OutlineEntry {
   readonly line: number;
 }
 
-const HEADING = /^(#{1,6})\s+(.+)$/;
+// dotAll: a CRLF note leaves "\r" at each line's end.
+const HEADING = /^(#{1,6})\s+(.+)$/s;
 
 export function extractOutline(body: string): OutlineEntry[] {
   const entries: OutlineEntry[] = [];
