@@ -23,6 +23,7 @@ async function screenshot(session, name) {
   writeFileSync(join(folder, `${name}.png`), Buffer.from(png, "base64"));
 }
 
+const MARKUP = "<img src=x onerror=alert(1)> $&";
 const trashFiles = (vault) => (existsSync(join(vault, ".trash")) ? readdirSync(join(vault, ".trash"), { recursive: true }) : []);
 
 test("folder delete and put back, drag moves, rename conflicts, deleting the open note", async (t) => {
@@ -122,7 +123,7 @@ test("folder delete and put back, drag moves, rename conflicts, deleting the ope
   });
 });
 
-test("the trash follows refreshes; empty trash; a title with markup", async (t) => {
+test("a title with markup; the trash follows refreshes; empty trash", async (t) => {
   if (!requireTools(t)) return;
   await withDesktop(async (desktop) => {
     const { session, vault, db } = await openFixtureVault(desktop, {
@@ -130,30 +131,38 @@ test("the trash follows refreshes; empty trash; a title with markup", async (t) 
       "t2.md": "# Two\n",
       "t3.md": "# Three\n",
       "Solo/s.md": "# Solo note\n",
-      "m.md": "# <b>x</b> $&\n",
+      [`${MARKUP}.md`]: "Links to [[t1]].\n",
     });
 
-    // A title holding markup and "$&" shows as typed in its tab, menu and dialogs.
-    const m = await noteId(session, "m.md");
+    // A title holding markup and "$&" shows as typed in its tab, the inspector, the note menu and
+    // its dialogs. Titles are file names here, and "/" cannot be in one: an element without it.
+    const m = await noteId(session, `${MARKUP}.md`);
     await store(session, `v.stores.route.openNote(${JSON.stringify(m)})`);
-    assert.deepEqual(
-      await session.execute("const label = document.querySelector('.vt-tab-label'); return [label.textContent, label.querySelectorAll('b').length]"),
-      ["<b>x</b> $&", 0],
-    );
-    await waitFor(
-      async () => (await session.execute("return document.querySelector('.vt-inspector-title')?.textContent")) === "<b>x</b> $&",
-      5000,
-      "inspector title",
-    );
-    await store(session, `v.services.actionRequests.requestDeleteNote(${JSON.stringify(m)}, "<b>x</b> $&")`);
+    const label = () =>
+      session.execute("const label = document.querySelector('.vt-tab-label'); return [label.textContent, label.querySelectorAll('*').length]");
+    await waitFor(async () => (await label())[0] === MARKUP, 5000, "tab label");
+    assert.deepEqual(await label(), [MARKUP, 0]);
+    await store(session, `v.stores.route.openNoteInNewTab(${JSON.stringify(await noteId(session, "t1.md"))})`);
+    const entry = ".vt-inspector-backlinks .vt-inspector-note";
+    await waitFor(async () => (await session.execute(`return document.querySelector("${entry} .vt-inspector-note-title")?.textContent`)) === MARKUP, 5000, "backlink entry");
+    assert.equal(await session.execute(`return document.querySelector("${entry}").querySelectorAll("img").length`), 0);
+    await rightClick(session, entry);
+    await chooseMenuItem(session, "Rename…");
+    assert.equal((await dialogState(session)).value, `${MARKUP}.md`);
+    await cancelDialog(session);
+    await rightClick(session, entry);
+    await chooseMenuItem(session, "Delete");
     assert.deepEqual(await dialogState(session), {
       title: "Move to Trash",
-      message: "Move “<b>x</b> $&” to Trash?",
+      message: `Move “${MARKUP}” to Trash?`,
       value: null,
       markup: 0,
     });
+    assert.equal(await session.execute("return document.querySelectorAll('img').length"), 0);
     await cancelDialog(session);
-    assert.equal(existsSync(join(vault, "m.md")), true);
+    assert.equal(existsSync(join(vault, `${MARKUP}.md`)), true);
+    await store(session, "v.stores.route.clearTabs()");
+    await store(session, "v.stores.route.showVault()");
 
     // Three trashed: "Empty trash" counts 3.
     for (const path of ["t1.md", "t2.md", "t3.md"]) {
@@ -184,7 +193,7 @@ test("the trash follows refreshes; empty trash; a title with markup", async (t) 
     assert.deepEqual(sql(db, "SELECT id FROM notes WHERE deleted_at IS NOT NULL"), []);
     assert.deepEqual(trashFiles(vault).filter((f) => f.endsWith(".md")), []);
     for (const path of ["t1.md", "t2.md", "t3.md", "Solo/s.md"]) assert.equal(existsSync(join(vault, path)), false);
-    assert.equal(existsSync(join(vault, "m.md")), true);
+    assert.equal(existsSync(join(vault, `${MARKUP}.md`)), true);
     assert.deepEqual(await policyViolations(session), []);
   });
 });
