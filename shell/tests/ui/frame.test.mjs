@@ -3,21 +3,9 @@
 // Set VANTOREL_UI_SCREENSHOTS to a folder to keep them.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
 import { requireTools, waitFor, sleep } from "../../../testing/ui/harness.mjs";
 import { withDesktop, routeKind, policyViolations } from "./support.mjs";
-import { openFixtureVault, store, noteId, rightClick, menuLabels } from "./frame_support.mjs";
-
-async function screenshot(session, name) {
-  await session.call("POST", "/window/rect", { width: 1280, height: 800 });
-  await session.execute("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
-  const png = await session.call("GET", "/screenshot");
-  const folder = process.env.VANTOREL_UI_SCREENSHOTS;
-  if (!folder) return;
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, `${name}.png`), Buffer.from(png, "base64"));
-}
+import { openFixtureVault, store, noteId, rightClick, menuLabels, screenshot } from "./frame_support.mjs";
 
 const FILES = {
   "a/B.md": "# Bee\n\nSee [[A]] for more.\n",

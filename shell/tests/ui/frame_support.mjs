@@ -36,6 +36,17 @@ export async function openFixtureVault(desktop, files, name = "Vault") {
   return { run, session, vault, db: join(workspaceDir(desktop.home, canonical), "meta.db") };
 }
 
+// A 1280×800 screenshot once the page has painted, kept in $VANTOREL_UI_SCREENSHOTS when set.
+export async function screenshot(session, name) {
+  await session.call("POST", "/window/rect", { width: 1280, height: 800 });
+  await session.execute("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
+  const png = await session.call("GET", "/screenshot");
+  const folder = process.env.VANTOREL_UI_SCREENSHOTS;
+  if (!folder) return;
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, `${name}.png`), Buffer.from(png, "base64"));
+}
+
 export const store = (session, expression) => session.execute(`const v = window.__vantorel; return ${expression};`);
 
 export function sql(db, query) {

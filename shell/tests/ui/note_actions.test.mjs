@@ -4,24 +4,14 @@
 // Set VANTOREL_UI_SCREENSHOTS to a folder to keep the screenshots.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { requireTools, waitFor, sleep } from "../../../testing/ui/harness.mjs";
 import { withDesktop, routeKind, policyViolations } from "./support.mjs";
 import {
   openFixtureVault, store, sql, noteId, dropNote, rightClick, menuLabels, chooseMenuItem,
-  dialogState, typeInPrompt, confirmDialog, cancelDialog, toastMessages,
+  dialogState, typeInPrompt, confirmDialog, cancelDialog, toastMessages, screenshot,
 } from "./frame_support.mjs";
-
-async function screenshot(session, name) {
-  await session.call("POST", "/window/rect", { width: 1280, height: 800 });
-  await session.execute("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
-  const png = await session.call("GET", "/screenshot");
-  const folder = process.env.VANTOREL_UI_SCREENSHOTS;
-  if (!folder) return;
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, `${name}.png`), Buffer.from(png, "base64"));
-}
 
 const MARKUP = "<img src=x onerror=alert(1)> $&";
 const trashFiles = (vault) => (existsSync(join(vault, ".trash")) ? readdirSync(join(vault, ".trash"), { recursive: true }) : []);
