@@ -123,6 +123,8 @@ test("a remembered vault: vault route, dropped files, new notes, keys and folder
     writeFileSync(join(vault, "Projects", "a.md"), "# A\n");
     writeFileSync(join(vault, "Projects-old", "c.md"), "# C\n");
     writeFileSync(join(vault, "Other", "o.md"), "# O\n");
+    mkdirSync(join(vault, "templates"));
+    writeFileSync(join(vault, "templates", "Daily.md"), "# {{title}}\n\n{{cursor}}");
     const first = await desktop.start();
     await first.session.waitReady();
     assert.equal((await first.session.invoke("vault_pick_existing", { path: vault })).ok, true);
@@ -147,7 +149,7 @@ test("a remembered vault: vault route, dropped files, new notes, keys and folder
     const dropped = (await session.invoke("note_read", { id: droppedId })).value;
     assert.equal(dropped.body, "# Hi");
     assert.equal(readFileSync(join(vault, dropped.path), "utf8"), "# Hi");
-    assert.equal((await session.invoke("vault_status")).value.note_count, 4);
+    assert.equal((await session.invoke("vault_status")).value.note_count, 5);
     assert.equal(existsSync(join(vault, "x.png")), false);
 
     // Keys that are not ours do nothing; Mod+K sets the palette flag; Mod+N opens the dialog.
@@ -165,6 +167,9 @@ test("a remembered vault: vault route, dropped files, new notes, keys and folder
       await screenshot(session, `vault-header-${mode}`);
       await press(session, [KEY.control], ["n"]);
       await press(session, [], [..."Weekly plan"]);
+      // The templates of the vault's templates folder are offered after the blank note.
+      assert.deepEqual(await session.execute("return Array.from(document.querySelectorAll('.vt-new-note-template option'), (o) => o.textContent)"),
+                       ["Blank note", "Daily"]);
       await screenshot(session, `vault-new-note-${mode}`);
       await session.execute("document.querySelector('.vt-new-note-backdrop').click()");
       assert.equal(await store(session, "v.stores.dialogs.newNoteDialog().open"), false);
