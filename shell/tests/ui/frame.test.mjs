@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { requireTools, waitFor, sleep } from "../../../testing/ui/harness.mjs";
 import { withDesktop, routeKind, policyViolations } from "./support.mjs";
-import { openFixtureVault, store, noteId, rightClick, menuLabels, screenshot } from "./frame_support.mjs";
+import { openFixtureVault, store, noteId, rightClick, menuLabels, screenshot, dropNote } from "./frame_support.mjs";
 
 const FILES = {
   "a/B.md": "# Bee\n\nSee [[A]] for more.\n",
@@ -124,6 +124,11 @@ test("sidebar tree and counts, inspector, tabs", async (t) => {
       first.dispatchEvent(new DragEvent("dragover", { dataTransfer: data, clientX: r.left + 5, clientY: r.top + 5, bubbles: true, cancelable: true }));
       second.dispatchEvent(new DragEvent("dragend", { dataTransfer: data, bubbles: true }));`);
     assert.deepEqual((await tabs()).map(([label]) => label), ["y", "A"]);
+
+    // A note dropped on the bar opens in a new tab, even though a tab shows it already.
+    assert.equal(await dropNote(session, ".vt-tab-bar", JSON.stringify({ id: z, path: "A.md" })), true);
+    assert.deepEqual(await tabs(), [["y", "false"], ["A", "false"], ["A", "true"]]);
+    await session.execute("document.querySelectorAll('.vt-tab')[2].querySelector('.vt-tab-close').click()");
 
     // "+" opens an empty tab, labelled "New tab" in italics.
     await session.execute("document.querySelector('.vt-new-tab').click()");

@@ -8,7 +8,8 @@ import { tabLabel } from "./tabLabel";
 import { activeTabId, closeTab, moveTab, newEmptyTab, openNoteInNewTab, showTab, showVault, tabs } from "../app/route";
 import { carriesNoteDrag, readNoteDragPayload } from "../actions/noteDrag";
 
-export function closeTabAndMoveOn(tabId: string): void {
+/** The store names the next active tab; none left means the vault view. */
+function closeTabAndMoveOn(tabId: string): void {
   const next = closeTab(tabId);
   if (next) showTab(next);
   else showVault();
