@@ -41,7 +41,10 @@ std::string tool_call(int id, const std::string& tool, const json& arguments) {
 std::map<int, json> successful_calls(const headless_support::Exchange& run) {
   std::map<int, json> out;
   for (const auto& message : headless_support::lines_as_json(run.out)) {
-    if (!message.contains("id") || !message["id"].is_number() || !message.contains("result")) continue;
+    // Id 0 is the initialize request.
+    if (!message.contains("id") || !message["id"].is_number() || message["id"] == 0 || !message.contains("result")) {
+      continue;
+    }
     if (message["result"].value("isError", false)) continue;
     out.emplace(message["id"].get<int>(), message["result"]);
   }
@@ -142,8 +145,8 @@ TEST_F(NoteDataSafetyTest, AFolderDeletedWhileAServerCreatesNotesInItLeavesNoGho
   while (server.wait_for(0ms) != std::future_status::ready) {
     std::error_code ec;
     if (fs::exists(vault_ / "F" / "n20.md", ec) || deletions > 0) {
-      const auto answer = call("folder_delete", json{{"relativePath", "F"}}.dump(), false);
-      if (!answer.contains("kind")) ++deletions;
+      call("folder_delete", json{{"relativePath", "F"}}.dump());
+      ++deletions;
     }
     std::this_thread::sleep_for(5ms);
   }
@@ -157,7 +160,7 @@ TEST_F(NoteDataSafetyTest, AFolderDeletedWhileAServerCreatesNotesInItLeavesNoGho
   for (const auto& [request, result] : acknowledged) {
     const std::string path = "F/n" + std::to_string(request) + ".md";
     const auto row = rows("SELECT id, deleted_at IS NULL FROM notes WHERE path = '" + path + "'");
-    ASSERT_EQ(row.size(), 1u) << path;
+    ASSERT_EQ(row.size(), 1u) << path << " " << result.dump() << " on disk: " << fs::exists(vault_ / path);
     if (row.front().at(1) == "1") {
       EXPECT_TRUE(fs::exists(vault_ / path)) << path << " live without its file";
     } else {

@@ -110,7 +110,7 @@ TEST_F(VaultBoundariesTest, NothingIsReadThroughALinkOutOfTheVault) {
   write_file(vault_ / "templates/Daily.md", "daily\n");
   fs::create_symlink(outside_ / "secret.md", vault_ / "templates/Leak.md");
   EXPECT_EQ(call("templates_list", json{{"folder", ""}}.dump()),
-            json::parse(R"([{"name":"Daily","content":"daily\n"}])"));
+            ordered_json::parse(R"([{"name":"Daily","content":"daily\n"}])"));
 }
 
 TEST_F(VaultBoundariesTest, AttachmentsNeverGoIntoHiddenFolders) {
@@ -187,12 +187,14 @@ TEST_F(VaultBoundariesTest, HostileNamesAreRefusedBeforeAnythingIsWritten) {
        {{"relativePath", japanese}},
        "name too long (450 bytes, max 255 bytes per file or folder name): " + japanese},
       {"note_create", {{"title", "x"}, {"relativePath", "link/secret2"}}, "path leads outside the vault"},
-      {"note_create", {{"title", "x"}, {"relativePath", "Folder/link\u0000x"}}, "path must not contain NUL characters"},
+      {"note_create",
+       {{"title", "x"}, {"relativePath", std::string("Folder/link\0x", 13)}},
+       "path must not contain NUL characters"},
       {"note_create", {{"title", "x"}, {"relativePath", "a\tb"}}, "path must not contain control characters"},
       {"note_import",
        {{"filename", "x\u0007.md"}, {"content", "c"}, {"folder", nullptr}},
        "path must not contain control characters"},
-      {"folder_set_locked", {{"path", "Folder\u0000"}, {"value", true}}, "path must not contain NUL characters"},
+      {"folder_set_locked", {{"path", std::string("Folder\0", 7)}, {"value", true}}, "path must not contain NUL characters"},
   };
   const auto before = entries(vault_);
   for (const auto& c : cases) {

@@ -339,7 +339,7 @@ TEST_F(VaultSessionTest, ResetOfADamagedIndexKeepsItAsideAndRebuildsFromTheFiles
   for (int i = 0; i < 300; ++i) names.push_back("n" + std::to_string(i) + ".md");
   const fs::path root = indexed_vault("damaged", names);
   write_file(root / ".vantorel" / "state.json",
-             R"({"notes":{"n1.md":{"locked":true,"ts":1700000000000}},"folders":{}})");
+             R"({"v":1,"notes":{"n1.md":{"locked":true,"ts":1700000000000}},"folders":{}})");
   ok("vault_pick_existing", {{"path", root.string()}});
   const fs::path workspace = vantorel_lib::commands::session_handles(harness.state)->pool.workspace_dir();
   {
