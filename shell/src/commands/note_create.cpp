@@ -133,7 +133,8 @@ IpcResult<CreatedNote> create_note_with_body(const AppState& state, std::string_
 }
 
 IpcResult<CreatedNote> note_create(AppState& state, std::string title, std::optional<std::string> relative_path) {
-  if (relative_path) {
+  // A blank path (tabs included) stands for "from the title".
+  if (relative_path && !is_blank(*relative_path)) {
     if (auto clean = refuse_control_characters(*relative_path); !clean) return ipc_fail(std::move(clean).error());
   }
   const std::string& requested = relative_path && !is_blank(*relative_path) ? *relative_path : title;
@@ -143,7 +144,7 @@ IpcResult<CreatedNote> note_create(AppState& state, std::string title, std::opti
 IpcResult<CreatedNote> note_import(AppState& state, std::string filename, std::string content,
                                    std::optional<std::string> folder) {
   if (auto clean = refuse_control_characters(filename); !clean) return ipc_fail(std::move(clean).error());
-  if (folder) {
+  if (folder && !is_blank(*folder)) {
     if (auto clean = refuse_control_characters(*folder); !clean) return ipc_fail(std::move(clean).error());
   }
   const std::string requested =
