@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "query_support.hpp"
-#include "escape_like.hpp"
+#include "like_prefix_ranges.hpp"
 
 namespace vantorel_core::notes {
 
@@ -40,18 +40,17 @@ bool NoteFilter::any() const {
 
 Result<std::vector<std::string>> filtered_ids(db::Connection& conn, const NoteFilter& filter, FilterOrder order,
                                               std::int64_t limit, std::int64_t offset) {
-  std::string sql = "SELECT n.id FROM notes n WHERE n.deleted_at IS NULL";
+  // A folder, prefix or tag picks few notes through its own index; the live-note index
+  // (every live note) is kept out of the planner's choice then.
+  const bool narrowed = !filter.folder.empty() || !filter.path_prefix.empty() || !filter.tag.empty();
+  std::string sql = narrowed ? "SELECT n.id FROM notes n WHERE +n.deleted_at IS NULL"
+                             : "SELECT n.id FROM notes n WHERE n.deleted_at IS NULL";
   // The texts are bound first, then the numbers, in the order of their clauses.
   std::vector<std::string> texts;
   std::vector<std::int64_t> numbers;
-  if (!filter.folder.empty()) {
-    sql += " AND n.path LIKE ? ESCAPE '\\'";
-    texts.push_back(escape_like(filter.folder) + "/%");
-  }
-  if (!filter.path_prefix.empty()) {
-    sql += " AND n.path LIKE ? ESCAPE '\\'";
-    texts.push_back(escape_like(filter.path_prefix) + "%");
-  }
+  // LIKE's prefix match (ASCII letters in either case), read through the path index.
+  if (!filter.folder.empty()) sql += " AND " + like_prefix_condition("n.path", filter.folder + "/", texts);
+  if (!filter.path_prefix.empty()) sql += " AND " + like_prefix_condition("n.path", filter.path_prefix, texts);
   if (!filter.tag.empty()) {
     sql += " AND n.id IN (SELECT note_id FROM tags WHERE tag = ?)";
     texts.push_back(filter.tag);
