@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -75,6 +76,11 @@ struct BenchVault {
   ~BenchVault() {
     state.session.reset();
     mcp.reset();
+    // VANTOREL_BENCH_KEEP=1 keeps the vault and its database for a look at the plans.
+    if (std::getenv("VANTOREL_BENCH_KEEP") != nullptr) {
+      std::fprintf(stderr, "kept: %s\n", home.c_str());
+      return;
+    }
     std::error_code ignored;
     fs::remove_all(home, ignored);
   }
