@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "escape_like.hpp"
-
 namespace vantorel_core {
 
 namespace {
@@ -50,24 +48,25 @@ std::vector<TextRange> like_prefix_ranges(std::string_view prefix) {
   return ranges;
 }
 
-std::string prefix_ranges_condition(std::string_view column, std::string_view prefix, std::vector<std::string>& bounds) {
-  std::string sql = "(";
+std::string prefix_ranges_table(std::string_view prefix, std::vector<std::string>& texts) {
+  std::string sql = "(VALUES ";
+  bool first = true;
   for (auto& range : like_prefix_ranges(prefix)) {
-    if (sql.size() > 1) sql += " OR ";
-    sql.append(column).append(" >= ?");
-    bounds.push_back(std::move(range.low));
-    if (range.high) {
-      sql.append(" AND ").append(column).append(" < ?");
-      bounds.push_back(std::move(*range.high));
-    }
+    sql += first ? "" : ", ";
+    first = false;
+    sql += range.high ? "(?, ?)" : "(?, x'ff')";
+    texts.push_back(std::move(range.low));
+    if (range.high) texts.push_back(std::move(*range.high));
   }
   return sql + ")";
 }
 
-std::string like_prefix_condition(std::string_view column, std::string_view prefix, std::vector<std::string>& texts) {
-  std::string sql = prefix_ranges_condition(column, prefix, texts);
-  sql.append(" AND ").append(column).append(" LIKE ? ESCAPE '\\'");
-  texts.push_back(escape_like(prefix) + "%");
+std::string prefix_ranges_join(std::string_view alias, std::string_view table, std::string_view column,
+                               std::string_view prefix, std::vector<std::string>& texts) {
+  std::string sql = prefix_ranges_table(prefix, texts);
+  sql.append(" AS ").append(alias).append(" CROSS JOIN ").append(table).append(" ON ");
+  sql.append(column).append(" >= ").append(alias).append(".column1 AND ");
+  sql.append(column).append(" < ").append(alias).append(".column2");
   return sql;
 }
 

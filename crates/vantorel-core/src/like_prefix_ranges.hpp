@@ -21,14 +21,17 @@ struct TextRange {
 inline constexpr std::size_t kFoldedLetters = 6;
 std::vector<TextRange> like_prefix_ranges(std::string_view prefix);
 
-// The condition "(column >= ? AND column < ? OR ...)" over those ranges; their bounds are
-// appended to `bounds` in the order of the placeholders.
-std::string prefix_ranges_condition(std::string_view column, std::string_view prefix, std::vector<std::string>& bounds);
+// The ranges as a table of rows (column1: low, column2: high) for a join that drives
+// the index, "(VALUES (?, ?), ...)": a range without an upper end has the blob x'ff' as
+// its high, which sorts after every text. The bounds are appended to `texts` in the
+// order of the placeholders.
+std::string prefix_ranges_table(std::string_view prefix, std::vector<std::string>& texts);
 
-// The whole case-blind prefix match on `column`: the ranges, then "column LIKE ? ESCAPE
-// '\\'" for the part of a long prefix that they leave open. Every bound text is appended
-// to `texts` in the order of the placeholders.
-std::string like_prefix_condition(std::string_view column, std::string_view prefix, std::vector<std::string>& texts);
+// The join "(VALUES ...) AS alias CROSS JOIN table ON column >= alias.column1 AND column <
+// alias.column2": `table` read through its index on `column`, only the rows in the
+// ranges of `prefix`. The LIKE itself still decides.
+std::string prefix_ranges_join(std::string_view alias, std::string_view table, std::string_view column,
+                               std::string_view prefix, std::vector<std::string>& texts);
 
 // The least text greater than every text that begins with `prefix`: its last byte
 // below 0xFF raised by one, the 0xFF bytes after it dropped; none when every byte is 0xFF.

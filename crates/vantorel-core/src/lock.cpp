@@ -60,8 +60,10 @@ Result<std::unordered_set<std::string>> locked_note_ids(db::Connection& conn) {
   if (!folders) return fail(std::move(folders).error());
   for (const auto& folder : *folders) {
     std::vector<std::string> texts;
-    const std::string sql =
-        "SELECT id FROM notes WHERE " + like_prefix_condition("path", folder + "/", texts) + " AND +deleted_at IS NULL";
+    const std::string prefix = folder + "/";
+    std::string sql = "SELECT n.id FROM " + prefix_ranges_join("r", "notes n", "n.path", prefix, texts) +
+                      " WHERE n.path LIKE ? ESCAPE '\\' AND +n.deleted_at IS NULL";
+    texts.push_back(escape_like(prefix) + "%");
     auto done = qs::query_rows(
         conn, sql,
         [&](db::Statement& stmt) {

@@ -175,8 +175,8 @@ Result<std::vector<NoteRow>> list_tagged(const db::Pool& pool, SortOrder order, 
                     "n.starred FROM notes n WHERE +n.deleted_at IS NULL";
   std::vector<std::string> texts;
   for (const auto& tag : tags) {
-    sql += " AND n.id IN (SELECT note_id FROM tags WHERE " + prefix_ranges_condition("tag", tag, texts) +
-           " AND tag = ? COLLATE NOCASE)";
+    sql += " AND n.id IN (SELECT t.note_id FROM " + prefix_ranges_join("r", "tags t", "t.tag", tag, texts) +
+           " WHERE t.tag = ? COLLATE NOCASE)";
     texts.push_back(tag);
   }
   sql += " ORDER BY " + std::string(order_clause(order));
