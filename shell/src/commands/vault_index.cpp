@@ -204,6 +204,8 @@ IpcResult<ScanResult> vault_reset_index(AppHandle& app, AppState& state) {
     if (!lease) return ipc_fail(IpcError::from_database_error(lease.error()));
     auto report = rebuild_index(*lock, **lease, handles->root);
     if (!report) return ipc_fail(std::move(report).error());
+    // Every row is new: the planner's statistics are gathered again.
+    if (auto done = db::refresh_statistics(**lease); !done) return ipc_fail(IpcError::from_database_error(done.error()));
     auto live = count_live_notes(handles->pool);
     if (!live) return ipc_fail(IpcError::from(live.error()));
     return scan_result(*report, *live);
