@@ -4,10 +4,16 @@
 const callbacks = new Map();
 let nextCallbackId = 1;
 
+// The back end sends replies, events and channel messages as JSON text, parsed here
+// so that records keep their declared key order; a value already parsed passes as is.
+function fromWire(message) {
+  return typeof message === "string" ? JSON.parse(message) : message;
+}
+
 // The back end delivers event and channel messages here, in the order it sent them.
 window.__vantorelReceive = (callbackId, message) => {
   const callback = callbacks.get(callbackId);
-  if (callback) callback(message);
+  if (callback) callback(fromWire(message));
 };
 
 function registerCallback(fn) {
@@ -18,7 +24,7 @@ function registerCallback(fn) {
 
 // Resolves with the command's value; rejects with its error value.
 export async function invoke(cmd, args = {}) {
-  const reply = await window.webkit.messageHandlers.ipc.postMessage({ cmd, args });
+  const reply = fromWire(await window.webkit.messageHandlers.ipc.postMessage({ cmd, args }));
   if (reply && reply.ok === true) return reply.data;
   throw reply ? reply.error : new Error("no reply from the back end");
 }
