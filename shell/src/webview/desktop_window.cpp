@@ -115,6 +115,8 @@ void DesktopWindow::show() {
 
 void DesktopWindow::hide() {
   if (window_ != nullptr) gtk_widget_hide(GTK_WIDGET(window_));
+  // The page's process has nothing left to do; left alone it lingers for seconds.
+  if (view_ != nullptr) webkit_web_view_terminate_web_process(view_);
 }
 
 void DesktopWindow::present() {

@@ -15,7 +15,7 @@ test("closing the window ends the program within 2 s, every time", async (t) => 
       for (let i = 0; i < 20; i++) {
         times.push(await startBusyAndEnd(desktop, (run) => run.session.call("DELETE", "/window").catch(() => {}), `close ${i}`));
       }
-      t.diagnostic(`exit after close, ms: ${times.join(" ")}`);
+      t.diagnostic(`exit after close / helpers gone, ms: ${times.join(" ")}`);
     } finally {
       locks.stop();
     }

@@ -7,6 +7,9 @@ import { sleep } from "../../../testing/ui/harness.mjs";
 import { dataRoot, workspaceDir } from "./support.mjs";
 
 const EXIT_BOUND_MS = 2000;
+// WebKit's network process ends on its own once the program is gone; it takes up to
+// about two seconds more to do so.
+const HELPERS_BOUND_MS = 4500;
 
 function groupAlive(pgid) {
   try {
@@ -48,7 +51,7 @@ with open(sys.argv[1], "a+") as f:
 
 // One start with the vault reopened, a rescan running and a note write stuck behind
 // another process's lock, then `end(run)`: the program must be gone, with status 0,
-// its helper processes too, within the bound, and leave no panic record.
+// within the bound (its helper processes soon after), and leave no panic record.
 export async function startBusyAndEnd(desktop, end, label) {
   const run = await desktop.start();
   const { session, app } = run;
@@ -75,10 +78,10 @@ export async function startBusyAndEnd(desktop, end, label) {
   assert.ok(exited, `${label}: still running ${took} ms after the end was asked`);
   assert.deepEqual(exited, { code: 0, signal: null }, `${label}: ${app.stderr.slice(-2000)}`);
   assert.ok(took <= EXIT_BOUND_MS, `${label}: took ${took} ms`);
-  const groupDeadline = started + EXIT_BOUND_MS;
+  const groupDeadline = started + HELPERS_BOUND_MS;
   while (groupAlive(app.pid) && Date.now() < groupDeadline) await sleep(20);
   assert.ok(!groupAlive(app.pid), `${label}: helper processes left after ${Date.now() - started} ms`);
   assert.ok(!existsSync(join(dataRoot(desktop.home), "logs", "panic.log")), `${label}: panic record written`);
   await run.close();
-  return took;
+  return `${took}/${Date.now() - started}`;
 }

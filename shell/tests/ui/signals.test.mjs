@@ -16,7 +16,7 @@ test("SIGTERM and SIGINT end the program within 2 s, every time", async (t) => {
         const signal = i < 10 ? "SIGTERM" : "SIGINT";
         times.push(await startBusyAndEnd(desktop, (run) => process.kill(run.app.pid, signal), `${signal} ${i}`));
       }
-      t.diagnostic(`exit after signal, ms: ${times.join(" ")}`);
+      t.diagnostic(`exit after signal / helpers gone, ms: ${times.join(" ")}`);
     } finally {
       locks.stop();
     }
