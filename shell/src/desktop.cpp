@@ -58,7 +58,7 @@ std::optional<fs::path> choose_model_folder() {
 }
 
 // From the window's closing (or a signal) to the end of the process, whatever still runs.
-constexpr auto kExitBound = std::chrono::milliseconds(1500);
+constexpr auto kExitBound = std::chrono::milliseconds(1000);
 
 // Ends the process with status 0 once `bound` has passed, should the orderly teardown
 // wait on something that does not end (a command blocked on another process's lock, a

@@ -3,22 +3,13 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, realpathSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { sleep } from "../../../testing/ui/harness.mjs";
-import { dataRoot, workspaceDir } from "./support.mjs";
+import { groupAlive, requireTools, sleep } from "../../../testing/ui/harness.mjs";
+import { dataRoot, withDesktop, workspaceDir } from "./support.mjs";
 
 const EXIT_BOUND_MS = 2000;
 // WebKit's network process ends on its own once the program is gone; it takes up to
 // about two seconds more to do so.
 const HELPERS_BOUND_MS = 4500;
-
-function groupAlive(pgid) {
-  try {
-    process.kill(-pgid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 // A vault of `count` notes, opened once so that every later start reopens it.
 export async function preparedVault(desktop, count) {
@@ -84,4 +75,21 @@ export async function startBusyAndEnd(desktop, end, label) {
   assert.ok(!existsSync(join(dataRoot(desktop.home), "logs", "panic.log")), `${label}: panic record written`);
   await run.close();
   return `${took}/${Date.now() - started}`;
+}
+
+// `ends.length` starts in a row of a 600-note vault, each ended by `ends[i](run)`.
+export async function endRepeatedly(t, ends, what) {
+  if (!requireTools(t)) return;
+  await withDesktop(async (desktop) => {
+    const { workspace } = await preparedVault(desktop, 600);
+    const locks = holdNoteLocks(workspace);
+    await locks.held;
+    try {
+      const times = [];
+      for (const [i, end] of ends.entries()) times.push(await startBusyAndEnd(desktop, end, `${what} ${i}`));
+      t.diagnostic(`exit after ${what} / helpers gone, ms: ${times.join(" ")}`);
+    } finally {
+      locks.stop();
+    }
+  });
 }
