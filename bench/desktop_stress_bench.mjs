@@ -9,7 +9,7 @@
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync, openSync, ftruncateSync, closeSync } from "node:fs";
 import { join } from "node:path";
-import { tempHome, startDisplay, launch } from "../testing/ui/harness.mjs";
+import { tempHome, startDisplay, launch, request } from "../testing/ui/harness.mjs";
 
 const binary = process.argv[2] ?? "build/shell/vantorel";
 const sizesMb = (process.argv[3] ?? "100").split(",").map(Number);
@@ -48,6 +48,10 @@ const app = await launch({ binary, home, display });
 try {
   const { session } = app;
   await session.waitReady();
+  // Big writes take longer than the driver's usual bounds.
+  await session.call("POST", "/timeouts", { script: 600000 });
+  const longExecute = (script, args) =>
+    request(session.base, "POST", `/session/${session.id}/execute/sync`, { script, args }, 600000);
   const vault = join(home.root, "stress vault");
   mkdirSync(vault);
   writeFileSync(join(vault, "Big.md"), "# Big\n");
@@ -67,7 +71,7 @@ try {
     await new Promise((resolve) => setTimeout(resolve, 1000));
     const before = memoryKb(pid);
     resetPeak(pid);
-    const run = await session.execute(
+    const run = await longExecute(
       whilePinging(`(async () => {
         const body = "# Big\\n\\n" + "lorem ipsum dolor sit amet, words words words\\n".repeat(Math.ceil(arguments[1] * 1048576 / 46));
         const summary = await window.vantorel.invoke("note_write", { id: arguments[0], body });
@@ -85,7 +89,7 @@ try {
   for (const [label, path] of [["named pipe", join(vault, "pipe.png")], ["1 GB file", huge]]) {
     const before = memoryKb(pid);
     resetPeak(pid);
-    const run = await session.execute(
+    const run = await longExecute(
       whilePinging(`new Promise((resolve) => {
         const img = new Image();
         const timer = setTimeout(() => resolve("still loading after 60 s"), 60000);
