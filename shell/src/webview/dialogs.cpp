@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop_window.hpp"
+#include "scripted_dialogs.hpp"
 
 namespace vantorel_lib::webview::dialogs {
 namespace {
@@ -76,6 +77,19 @@ void choose(DesktopWindow& window, bool save, const json& options, InvokeResolve
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 
+// The scripted answers live with the window, made on the first picker call.
+ScriptedDialogs* scripted_dialogs(DesktopWindow& window) {
+  constexpr const char* kKey = "vantorel-scripted-dialogs";
+  auto* owner = G_OBJECT(window.gtk_window());
+  if (g_object_get_data(owner, kKey) == nullptr) {
+    auto scripted = ScriptedDialogs::from_environment(window.options().automation);
+    if (!scripted) return nullptr;
+    g_object_set_data_full(owner, kKey, scripted.release(),
+                           [](gpointer data) { delete static_cast<ScriptedDialogs*>(data); });
+  }
+  return static_cast<ScriptedDialogs*>(g_object_get_data(owner, kKey));
+}
+
 void on_message_response(GtkDialog* dialog, gint, gpointer data) {
   auto* resolve = static_cast<InvokeResolver*>(data);
   (*resolve)({true, "true"});
@@ -94,7 +108,12 @@ void run(DesktopWindow& window, std::string_view kind, const json& options, Invo
     gtk_widget_show(dialog);
     return;
   }
-  choose(window, kind == "save", options, std::move(resolve));
+  const bool save = kind == "save";
+  if (auto* scripted = scripted_dialogs(window)) {
+    resolve({true, scripted->answer(save, options, window.services().state).dump()});
+    return;
+  }
+  choose(window, save, options, std::move(resolve));
 }
 
 }  // namespace vantorel_lib::webview::dialogs

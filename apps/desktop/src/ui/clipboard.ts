@@ -1,0 +1,9 @@
+// Writing text to the system clipboard; true when it was written.
+export async function copyText(text: string): Promise<boolean> {
+  try {
+    await navigator.clipboard.writeText(text);
+    return true;
+  } catch {
+    return false;
+  }
+}
