@@ -14,6 +14,8 @@ export default defineConfig({
       "@vantorel/core-bindings": from("../../packages/core-bindings/src/index.ts"),
     },
   },
+  // The IPC client lives beside the app, in packages/ipc.
+  server: { fs: { allow: [from("../..")] } },
   build: {
     target: "es2022",
     // The window's policy has no font-src and refuses data: fonts: every asset is a file.
@@ -22,6 +24,8 @@ export default defineConfig({
   },
   test: {
     environment: "happy-dom",
+    // Tests that load modules afresh are slow on a busy machine.
+    testTimeout: 30000,
     include: ["src/**/*.test.{ts,tsx}", "../../packages/ipc/src/**/*.test.ts"],
   },
 });

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vantorel_lib/app_context.hpp"
@@ -48,9 +49,9 @@ std::string fmt_hex(unsigned char c) {
   return {'%', digits[c >> 4], digits[c & 15]};
 }
 
-std::string main_script_key() {
+std::string main_key(std::string_view extension) {
   for (const auto& file : embedded_assets().files) {
-    if (file.key.starts_with("/assets/index-") && file.key.ends_with(".js")) return std::string(file.key);
+    if (file.key.starts_with("/assets/index-") && file.key.ends_with(extension)) return std::string(file.key);
   }
   return {};
 }
@@ -75,7 +76,7 @@ TEST(FrontendServingTest, StartDocumentAndItsFallbacks) {
 }
 
 TEST(FrontendServingTest, ScriptsAreServedTypedWithoutPolicy) {
-  const std::string key = main_script_key();
+  const std::string key = main_key(".js");
   ASSERT_FALSE(key.empty());
   const std::string bytes = vantorel_testing::read_file(kDist / key.substr(1));
   std::string encoded;  // every character percent-encoded
@@ -88,8 +89,9 @@ TEST(FrontendServingTest, ScriptsAreServedTypedWithoutPolicy) {
     EXPECT_EQ(answer.body, bytes);
     EXPECT_FALSE(answer.content_security_policy.has_value());
   }
-  EXPECT_EQ(answer_request(embedded_assets(), kContentSecurityPolicy, "/assets/index-Vp1style.css").content_type,
-            "text/css");
+  const std::string style = main_key(".css");
+  ASSERT_FALSE(style.empty());
+  EXPECT_EQ(answer_request(embedded_assets(), kContentSecurityPolicy, style).content_type, "text/css");
 }
 
 TEST(FrontendServingTest, MissingFileUnderAssetsIsNotFound) {

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { requireTools } from "../../../testing/ui/harness.mjs";
-import { withDesktop } from "./support.mjs";
+import { withDesktop, policyViolations } from "./support.mjs";
 
 test("grant check, plug-in commands and event listeners", async (t) => {
   if (!requireTools(t)) return;
@@ -91,5 +91,6 @@ test("grant check, plug-in commands and event listeners", async (t) => {
       window.vantorel.invoke("plugin:dialog|open", { options: { directory: true } });
       return await window.vantorel.invoke("ping");`);
     assert.equal(whileOpen, "pong");
+    assert.deepEqual(await policyViolations(session), []);
   });
 });

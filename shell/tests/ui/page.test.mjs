@@ -3,7 +3,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { requireTools, sleep } from "../../../testing/ui/harness.mjs";
-import { withDesktop, expectedPolicy } from "./support.mjs";
+import { withDesktop, expectedPolicy, policyViolations } from "./support.mjs";
 
 test("start document at any route, inline scripts blocked, plain-http images never requested", async (t) => {
   if (!requireTools(t)) return;
@@ -18,8 +18,13 @@ test("start document at any route, inline scripts blocked, plain-http images nev
       const { session } = await desktop.start();
       await session.url("app://localhost/vault");
       await session.waitReady();
-      assert.equal(await session.execute("return document.documentElement.lang + '|' + document.title"), "ja|");
-      assert.equal(await session.execute("return document.getElementById('root').dataset.lazy"), "lazy chunk loaded");
+      // The start document says "ja"; the mounted root puts the interface language in its place.
+      const languages = ["en", "ja", "zh", "ko", "de", "es"];
+      const [lang, title] = await session.execute("return [document.documentElement.lang, document.title]");
+      assert.ok(languages.includes(lang), lang);
+      assert.equal(title, "");
+      assert.equal(await session.execute("return document.querySelectorAll('#root header.vt-header').length"), 1);
+      assert.deepEqual(await policyViolations(session), []);
 
       const violation = await session.execute(`
         return new Promise((resolve) => {

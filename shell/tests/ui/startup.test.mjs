@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, realpathSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { requireTools, sleep } from "../../../testing/ui/harness.mjs";
-import { withDesktop, writeRecent, workspaceDir, dataRoot, warnLines } from "./support.mjs";
+import { withDesktop, writeRecent, workspaceDir, dataRoot, warnLines, routeKind, policyViolations } from "./support.mjs";
 
 // Each case prepares the home, then checks what the page and standard output show.
 const cases = [
@@ -58,7 +58,8 @@ for (const c of cases) {
       await run.session.waitReady();
       if (c.warn) await run.app.waitForOutput(/auto-open last vault failed/, 5000);
       assert.equal((await run.session.invoke("vault_auto_open_pending")).value, false);
-      assert.equal(await run.session.execute("return document.getElementById('vt-status').textContent"), "onboarding");
+      assert.equal(await routeKind(run.session), "onboarding");
+      assert.deepEqual(await policyViolations(run.session), []);
       await sleep(200);
       const lines = warnLines(run.app.stdout);
       if (!c.warn) {

@@ -82,3 +82,13 @@ export function expectedPolicy() {
 export function warnLines(stdout) {
   return stdout.split("\n").filter((line) => line.includes("auto-open last vault failed"));
 }
+
+// The route the page shows ("loading", "onboarding", "vault", "editor").
+export function routeKind(session) {
+  return session.execute("return window.__vantorel.stores.route.route().kind");
+}
+
+// Security-policy violations the page has seen since it loaded.
+export function policyViolations(session) {
+  return session.execute("return window.__vantorel.violations.slice()");
+}

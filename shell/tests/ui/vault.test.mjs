@@ -5,7 +5,7 @@ import { createHash } from "node:crypto";
 import { mkdirSync, readFileSync, writeFileSync, realpathSync } from "node:fs";
 import { join } from "node:path";
 import { requireTools, waitFor } from "../../../testing/ui/harness.mjs";
-import { withDesktop, dataRoot } from "./support.mjs";
+import { withDesktop, dataRoot, routeKind, policyViolations } from "./support.mjs";
 
 const recent = (home) => JSON.parse(readFileSync(join(dataRoot(home), "recent.json"), "utf8"));
 
@@ -66,9 +66,10 @@ test("a new vault, a vault with notes picked, closed, and reopened at the next s
                   "the last vault was not reopened");
     assert.equal((await second.session.invoke("vault_status")).value.vault_path, realpathSync(withNotes));
     // The page learns of the reopened vault even when the event came before it listened.
-    await waitFor(async () => (await second.session.execute(
-      "return document.getElementById('vt-status').textContent")) === "vault opened", 5000, "page not told");
+    await waitFor(async () => (await routeKind(second.session)) === "vault", 5000, "page not told");
+    assert.equal(await second.session.execute("return window.__vantorel.stores.stores.vaultPath()"), realpathSync(withNotes));
 
+    assert.deepEqual(await policyViolations(second.session), []);
     const closed = await second.session.invoke("vault_close");
     assert.deepEqual(closed, { ok: true, value: null });
     assert.deepEqual(await second.session.invoke("vault_status"), { ok: true, value: null });

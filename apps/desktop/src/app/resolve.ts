@@ -71,9 +71,10 @@ function vaultRelativeImagePath(target: string, context: ImageContext): string {
   if (!target.includes("/")) {
     const lower = target.toLowerCase();
     if (Object.prototype.hasOwnProperty.call(context.imageNames, lower)) return context.imageNames[lower];
-    const fixedFolder = context.attachmentFolderPath.replace(/\/+$/, "");
     if (context.attachmentFolderKind === "fixed" && context.attachmentFolderPath !== "") {
-      return `${fixedFolder}/${target}`;
+      // The folder comes from the vault's own settings: it may not lead out of the vault either.
+      const fixedFolder = context.attachmentFolderPath.replace(/\/+$/, "");
+      return normaliseSegments(`${fixedFolder}/${target}`.split("/")).join("/");
     }
     const noteFolder = folderOf(context.currentNotePath);
     if (noteFolder.length > 0) return `${noteFolder.join("/")}/${target}`;

@@ -1,13 +1,12 @@
 // The theme store: light, dark or following the system, applied to <html> and the window.
 import { createSignal } from "solid-js";
-import { invoke } from "@vantorel/ipc";
 import { readSetting, writeSetting } from "./settingStorage";
+import { requestWindowTheme } from "./windowTheme";
 
 export type ThemeMode = "light" | "dark" | "auto";
 
 const THEME_KEY = "vantorel.theme";
 const DARK_QUERY = "(prefers-color-scheme: dark)";
-const WINDOW_LABEL = "main";
 
 /** A stored mode; anything else counts as "auto". */
 export function parseThemeMode(value: string | null | undefined): ThemeMode {
@@ -32,10 +31,10 @@ export function isDark(): boolean {
   return current === "dark" || (current === "auto" && systemDark());
 }
 
-function requestWindowTheme(current: ThemeMode): void {
-  const value = current === "auto" ? null : current;
+// The window's frame follows too; a refusal only costs that, so it is a warning.
+function askWindow(current: ThemeMode): void {
   try {
-    invoke("plugin:window|set_theme", { label: WINDOW_LABEL, value }).catch((error: unknown) => {
+    requestWindowTheme(current === "auto" ? null : current).catch((error: unknown) => {
       console.warn("[theme]", error);
     });
   } catch (error) {
@@ -47,7 +46,7 @@ function applyThemeMode(current: ThemeMode): void {
   const root = document.documentElement;
   root.classList.remove("light", "dark");
   if (current !== "auto") root.classList.add(current);
-  requestWindowTheme(current);
+  askWindow(current);
 }
 
 /** Stores and applies a mode. */

@@ -1,0 +1,96 @@
+// The application root: start-up, the header, the dialogs and overlays it hosts, and the route's screen.
+import { createEffect, Match, on, onCleanup, onMount, Show, Switch } from "solid-js";
+import { commands } from "@vantorel/core-bindings";
+import { t, settleLocaleAtMount } from "../i18n";
+import { applyThemeAtMount } from "./theme";
+import { Header } from "./Header";
+import { NewNoteDialog } from "./NewNoteDialog";
+import { ContextMenuHost } from "../ui/ContextMenuHost";
+import { ToastHost } from "../ui/ToastHost";
+import { Loading } from "./routes/Loading";
+import { EditorPane, EmptyEditorPane, OnboardingPane, VaultPane } from "./routes/Placeholders";
+import { activeTab, inVault, route } from "./route";
+import { refreshCounter, reloadTemplates, templates, vaultPath } from "./stores";
+import { templatesFolder } from "./templates";
+import { closeNewNoteDialog, newNoteDialog } from "./dialogs";
+import { createNewNote, newNoteFolder } from "./newNote";
+import { onGlobalKeyDown } from "./globalKeys";
+import { onWindowDragOver, onWindowDrop } from "./dropImport";
+import { startUp } from "./startup";
+
+export function App(props: { onSettled: (error?: unknown) => void }) {
+  const stopTheme = applyThemeAtMount();
+  onCleanup(stopTheme);
+
+  let stopEvents: (() => void) | null = null;
+  let unmounted = false;
+  onMount(() => {
+    // The language is settled beside start-up; the page is ready once both are.
+    void Promise.all([settleLocaleAtMount(() => commands.osLocale()), startUp()])
+      .then(([, stop]) => {
+        if (unmounted) stop();
+        else stopEvents = stop;
+      })
+      .then(
+      () => props.onSettled(),
+      (error) => props.onSettled(error),
+    );
+    window.addEventListener("keydown", onGlobalKeyDown);
+    window.addEventListener("dragover", onWindowDragOver);
+    window.addEventListener("drop", onWindowDrop);
+  });
+  onCleanup(() => {
+    unmounted = true;
+    stopEvents?.();
+    window.removeEventListener("keydown", onGlobalKeyDown);
+    window.removeEventListener("dragover", onWindowDragOver);
+    window.removeEventListener("drop", onWindowDrop);
+  });
+
+  // Templates follow the refresh counter and the folder, while a vault is shown.
+  createEffect(
+    on([refreshCounter, templatesFolder, inVault], ([, , shown]) => {
+      if (shown) void reloadTemplates();
+    }),
+  );
+
+  return (
+    <div class="vt-app flex h-screen w-screen flex-col overflow-hidden bg-surface font-sans text-text-primary">
+      <Header />
+      <NewNoteDialog
+        open={newNoteDialog().open}
+        templates={templates()}
+        initialTemplate={newNoteDialog().template}
+        folder={newNoteFolder()}
+        title={t.vault.newNote()}
+        placeholder={t.vault.newNotePlaceholder()}
+        templateLabel={t.vault.template()}
+        blankLabel={t.vault.templateBlank()}
+        confirmLabel={t.vault.newNote()}
+        cancelLabel={t.common.cancel()}
+        onConfirm={(title, template) => void createNewNote(title, template)}
+        onCancel={closeNewNoteDialog}
+      />
+      <ContextMenuHost />
+      <ToastHost />
+      <main class="vt-main relative min-h-0 flex-1">
+        <Switch>
+          <Match when={route().kind === "loading"}>
+            <Loading />
+          </Match>
+          <Match when={route().kind === "onboarding"}>
+            <OnboardingPane />
+          </Match>
+          <Match when={route().kind === "vault"}>
+            <VaultPane vaultPath={vaultPath()} />
+          </Match>
+          <Match when={route().kind === "editor"}>
+            <Show when={activeTab()?.noteId} keyed fallback={<EmptyEditorPane />}>
+              {(noteId) => <EditorPane noteId={noteId} />}
+            </Show>
+          </Match>
+        </Switch>
+      </main>
+    </div>
+  );
+}
