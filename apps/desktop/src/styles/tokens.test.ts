@@ -1,4 +1,4 @@
-// The two dark rules must carry the same values, and only for tokens the light theme defines.
+// Dark values exist only for tokens the light theme defines, and differ from them.
 import { describe, expect, it } from "vitest";
 import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -21,19 +21,18 @@ function blockAfter(selector: string): string {
 
 describe("theme tokens", () => {
   const light = declarations(blockAfter("@theme static"));
-  const darkClass = declarations(blockAfter("\n.dark"));
-  const darkSystem = declarations(blockAfter("html:not(.light):not(.dark)"));
-
-  it("the class rule and the system rule give the same dark values", () => {
-    expect([...darkSystem]).toEqual([...darkClass]);
-    expect(blockAfter("html:not(.light):not(.dark)")).toContain("color-scheme: dark");
-  });
+  const dark = declarations(blockAfter("@variant dark"));
 
   it("every dark value overrides a light token with a different value", () => {
-    for (const [name, value] of darkClass) {
+    expect(dark.size).toBeGreaterThan(0);
+    for (const [name, value] of dark) {
       expect(light.has(name), name).toBe(true);
       expect(light.get(name), name).not.toBe(value);
     }
-    expect([light.get("--color-surface"), darkClass.get("--color-surface")]).toEqual(["#fff", "#0d0d10"]);
+    expect([light.get("--color-surface"), dark.get("--color-surface")]).toEqual(["#fff", "#0d0d10"]);
+  });
+
+  it("the system's dark scheme also darkens the page's own controls", () => {
+    expect(blockAfter("html:not(.light):not(.dark)")).toContain("color-scheme: dark");
   });
 });

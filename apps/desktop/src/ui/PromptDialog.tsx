@@ -68,7 +68,7 @@ export function PromptDialog(props: PromptDialogProps) {
           </button>
           <button
             type="button"
-            class={`${CONFIRM_BUTTON} bg-accent hover:bg-accent-hover`}
+            class={`${CONFIRM_BUTTON} bg-accent enabled:hover:bg-accent-hover`}
             disabled={!trimmed()}
             onClick={confirm}
           >
