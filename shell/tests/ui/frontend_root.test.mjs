@@ -6,29 +6,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { requireTools, waitFor, sleep } from "../../../testing/ui/harness.mjs";
-import { withDesktop, writeRecent, workspaceDir, routeKind, policyViolations } from "./support.mjs";
-
-const KEY = { control: "\uE009", shift: "\uE008", alt: "\uE00A", enter: "\uE007" };
-
-// Presses the modifiers, taps each key, releases in reverse order.
-async function press(session, modifiers, keys) {
-  const actions = [];
-  for (const m of modifiers) actions.push({ type: "keyDown", value: m });
-  for (const k of keys) actions.push({ type: "keyDown", value: k }, { type: "keyUp", value: k });
-  for (const m of [...modifiers].reverse()) actions.push({ type: "keyUp", value: m });
-  await session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
-  await session.call("DELETE", "/actions");
-}
-
-async function screenshot(session, name) {
-  const folder = process.env.VANTOREL_UI_SCREENSHOTS;
-  // Two frames, so what was just opened has been painted.
-  await session.execute("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
-  const png = await session.call("GET", "/screenshot");
-  if (!folder) return;
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, `${name}.png`), Buffer.from(png, "base64"));
-}
+import { withDesktop, writeRecent, workspaceDir, routeKind, policyViolations, KEY, press, screenshot } from "./support.mjs";
 
 const store = (session, expression) => session.execute(`const v = window.__vantorel; return ${expression};`);
 

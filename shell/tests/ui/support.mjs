@@ -92,3 +92,27 @@ export function routeKind(session) {
 export function policyViolations(session) {
   return session.execute("return window.__vantorel.violations.slice()");
 }
+
+// WebDriver key values.
+export const KEY = { control: "\uE009", shift: "\uE008", alt: "\uE00A", enter: "\uE007", escape: "\uE00C", down: "\uE015" };
+
+// Presses the modifiers, taps each key, releases in reverse order.
+export async function press(session, modifiers, keys) {
+  const actions = [];
+  for (const m of modifiers) actions.push({ type: "keyDown", value: m });
+  for (const k of keys) actions.push({ type: "keyDown", value: k }, { type: "keyUp", value: k });
+  for (const m of [...modifiers].reverse()) actions.push({ type: "keyUp", value: m });
+  await session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+  await session.call("DELETE", "/actions");
+}
+
+// Kept in $VANTOREL_UI_SCREENSHOTS when it is set.
+export async function screenshot(session, name) {
+  const folder = process.env.VANTOREL_UI_SCREENSHOTS;
+  // Two frames, so what was just opened has been painted.
+  await session.execute("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
+  const png = await session.call("GET", "/screenshot");
+  if (!folder) return;
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, `${name}.png`), Buffer.from(png, "base64"));
+}

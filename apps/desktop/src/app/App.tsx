@@ -9,20 +9,24 @@ import { ContextMenuHost } from "../ui/ContextMenuHost";
 import { ToastHost } from "../ui/ToastHost";
 import { Loading } from "./routes/Loading";
 import { EditorPane, EmptyEditorPane, OnboardingPane, VaultPane } from "./routes/Placeholders";
-import { activeTab, inVault, route } from "./route";
+import { activeTab, inVault, openNote, route } from "./route";
 import { refreshCounter, reloadTemplates, templates, vaultPath } from "./stores";
 import { templatesFolder } from "./templates";
-import { closeNewNoteDialog, newNoteDialog } from "./dialogs";
+import { closeNewNoteDialog, newNoteDialog, paletteOpen, setPaletteOpen } from "./dialogs";
 import { createNewNote, newNoteFolder } from "./newNote";
 import { onGlobalKeyDown } from "./globalKeys";
 import { onWindowDragOver, onWindowDrop } from "./dropImport";
 import { startUp } from "./startup";
+import { startUpdateChecker } from "./updateChecker";
+import { shellUpdater } from "./updaterPort";
+import { SearchPalette } from "../palette/SearchPalette";
 
 export function App(props: { onSettled: (error?: unknown) => void }) {
   const stopTheme = applyThemeAtMount();
   onCleanup(stopTheme);
 
   let stopEvents: (() => void) | null = null;
+  let stopUpdates: (() => void) | null = null;
   let unmounted = false;
   onMount(() => {
     // The language is settled beside start-up; the page is ready once both are.
@@ -38,10 +42,12 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
     window.addEventListener("keydown", onGlobalKeyDown);
     window.addEventListener("dragover", onWindowDragOver);
     window.addEventListener("drop", onWindowDrop);
+    stopUpdates = startUpdateChecker(shellUpdater);
   });
   onCleanup(() => {
     unmounted = true;
     stopEvents?.();
+    stopUpdates?.();
     window.removeEventListener("keydown", onGlobalKeyDown);
     window.removeEventListener("dragover", onWindowDragOver);
     window.removeEventListener("drop", onWindowDrop);
@@ -70,6 +76,12 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
         cancelLabel={t.common.cancel()}
         onConfirm={(title, template) => void createNewNote(title, template)}
         onCancel={closeNewNoteDialog}
+      />
+      <SearchPalette
+        open={paletteOpen}
+        onClose={() => setPaletteOpen(false)}
+        search={(query, limit) => commands.searchNotes(query, limit)}
+        openNote={(row) => openNote(row.id)}
       />
       <ContextMenuHost />
       <ToastHost />
