@@ -90,7 +90,8 @@ test("palette on a small vault", async (t) => {
     await waitFor(async () => (await state()).titles[0] === "Trap", 5000, "no results for zebrafish");
     const [record] = (await session.invoke("search_notes", { query: "zebrafish", limit: 50 })).value;
     shown = await state();
-    assert.deepEqual(shown.snippets, record.snippet ? [record.snippet] : []);
+    assert.match(record.snippet, /<img src=x onerror="window\.__trapped = true">/);
+    assert.deepEqual(shown.snippets, [record.snippet]);
     assert.equal(shown.markup, 0);
     assert.equal(await session.execute("return window.__trapped === undefined"), true);
 
