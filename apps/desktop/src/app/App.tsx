@@ -53,6 +53,9 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
     window.removeEventListener("drop", onWindowDrop);
   });
 
+  // Benchmarks time the start to the first painted frame of a route.
+  createEffect(on(() => route().kind, (kind) => requestAnimationFrame(() => performance.mark(`route:${kind}`))));
+
   // Templates follow the refresh counter and the folder, while a vault is shown.
   createEffect(
     on([refreshCounter, templatesFolder, inVault], ([, , shown]) => {
