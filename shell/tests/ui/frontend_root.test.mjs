@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { requireTools, waitFor, sleep } from "../../../testing/ui/harness.mjs";
-import { withDesktop, writeRecent, workspaceDir, routeKind, policyViolations, KEY, press, screenshot } from "./support.mjs";
+import { withDesktop, writeRecent, workspaceDir, routeKind, policyViolations, KEY, press, screenshot, startInVault } from "./support.mjs";
 
 const store = (session, expression) => session.execute(`const v = window.__vantorel; return ${expression};`);
 
@@ -101,14 +101,7 @@ test("a remembered vault: vault route, dropped files, new notes, keys and folder
     writeFileSync(join(vault, "Projects", "a.md"), "# A\n");
     writeFileSync(join(vault, "Projects-old", "c.md"), "# C\n");
     writeFileSync(join(vault, "Other", "o.md"), "# O\n");
-    const first = await desktop.start();
-    await first.session.waitReady();
-    assert.equal((await first.session.invoke("vault_pick_existing", { path: vault })).ok, true);
-    await first.close();
-
-    const { session } = await desktop.start();
-    await session.waitReady();
-    await waitFor(async () => (await routeKind(session)) === "vault", 10000, "no vault route");
+    const { session } = await startInVault(desktop, vault);
     const status = (await session.invoke("vault_status")).value;
     assert.equal(status.vault_path, realpathSync(vault));
     assert.equal(await store(session, "v.stores.stores.vaultPath()"), status.vault_path);

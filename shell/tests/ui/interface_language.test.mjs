@@ -5,8 +5,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { requireTools, sleep, waitFor } from "../../../testing/ui/harness.mjs";
-import { withDesktop, routeKind, screenshot } from "./support.mjs";
+import { requireTools, sleep } from "../../../testing/ui/harness.mjs";
+import { withDesktop, screenshot, startInVault } from "./support.mjs";
 
 const LANGUAGE_STATE = `return {
   lang: document.documentElement.lang,
@@ -31,15 +31,7 @@ test("the header in Japanese", async (t) => {
     const vault = join(desktop.home.root, "ノート");
     mkdirSync(vault);
     writeFileSync(join(vault, "a.md"), "# A\n");
-    const env = systemLanguage("ja_JP.UTF-8");
-    const first = await desktop.start({ env });
-    await first.session.waitReady();
-    assert.equal((await first.session.invoke("vault_pick_existing", { path: vault })).ok, true);
-    await first.close();
-
-    const { session } = await desktop.start({ env });
-    await session.waitReady();
-    await waitFor(async () => (await routeKind(session)) === "vault", 10000, "no vault route");
+    const { session } = await startInVault(desktop, vault, { env: systemLanguage("ja_JP.UTF-8") });
     assert.deepEqual(await session.execute(LANGUAGE_STATE), { lang: "ja", themeButton: "テーマ", stored: null });
     assert.equal(await session.execute("return document.querySelector('.vt-header-search').textContent.includes('ノートを検索…')"), true);
     for (const mode of ["light", "dark"]) {

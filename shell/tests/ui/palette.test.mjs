@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { requireTools, sleep, waitFor } from "../../../testing/ui/harness.mjs";
-import { withDesktop, routeKind, screenshot, press, KEY, policyViolations } from "./support.mjs";
+import { withDesktop, screenshot, press, KEY, policyViolations, startInVault } from "./support.mjs";
 
 const PALETTE = `const field = document.querySelector(".vt-palette-field");
 return field && {
@@ -30,14 +30,7 @@ test("palette on a small vault", async (t) => {
     writeFileSync(join(vault, "Meeting notes.md"), "# Meeting notes\n\nAgenda and decisions of the weekly meeting.\n");
     writeFileSync(join(vault, "Garden.md"), "# Garden\n\nTomatoes and basil.\n");
     writeFileSync(join(vault, "Trap.md"), "# Trap\n\nA zebrafish <img src=x onerror=\"window.__trapped = true\"> swims here.\n");
-    const first = await desktop.start();
-    await first.session.waitReady();
-    assert.equal((await first.session.invoke("vault_pick_existing", { path: vault })).ok, true);
-    await first.close();
-
-    const { session } = await desktop.start();
-    await session.waitReady();
-    await waitFor(async () => (await routeKind(session)) === "vault", 10000, "no vault route");
+    const { session } = await startInVault(desktop, vault);
     const state = () => session.execute(PALETTE);
     const opened = () => waitFor(async () => (await state())?.focused, 3000, "palette field not focused");
     const closed = () => waitFor(async () => (await state()) === null, 3000, "palette stayed open");

@@ -4,11 +4,10 @@
 // Set VANTOREL_UI_SCREENSHOTS to a folder to keep the screenshots taken on the way.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { readdirSync, readFileSync } from "node:fs";
 import { requireTools, sleep, waitFor } from "../../../testing/ui/harness.mjs";
 import { withDesktop, screenshot } from "./support.mjs";
-import { makeKey, startUpdateServer } from "./update_channel.mjs";
+import { makeKey, startUpdateServer, startUpdateTestApp } from "./update_channel.mjs";
 
 const TOASTS = `return [...document.querySelectorAll(".vt-toast")].map((toast) => ({
   message: toast.querySelector(".vt-toast-message").textContent,
@@ -27,19 +26,7 @@ test("update toasts: a refused package, then a verified one", { skip: !process.e
   served.manifest = manifest("9.9.9", makeKey().sign(program));
   try {
     await withDesktop(async (desktop) => {
-      const programDir = join(desktop.home.root, "program");
-      mkdirSync(programDir);
-      const target = join(programDir, "installed-program");
-      writeFileSync(target, "old program");
-      const { session } = await desktop.start({
-        binary: process.env.VANTOREL_UPDATE_TEST_BINARY,
-        env: {
-          VANTOREL_TEST_UPDATER_ENDPOINT: channel.endpoint,
-          VANTOREL_TEST_UPDATER_PUBKEY: key.pubkey,
-          VANTOREL_TEST_UPDATER_TARGET_FILE: target,
-        },
-      });
-      await session.waitReady();
+      const { session, programDir, target } = await startUpdateTestApp(desktop, channel, key);
 
       // The check at start finds 9.9.9 signed with another key.
       const seen = new Set();
