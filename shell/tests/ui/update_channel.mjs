@@ -2,6 +2,8 @@
 // and a server for the manifest and the program file.
 import { createHash, generateKeyPairSync, randomBytes, sign } from "node:crypto";
 import { createServer } from "node:http";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 
 // Signatures use the prehashed ("ED") form.
 export function makeKey() {
@@ -51,4 +53,23 @@ export async function startUpdateServer() {
         platforms: { "linux-x86_64": { url: `${base}/program`, signature } } }),
     close: () => new Promise((resolve) => server.close(resolve)),
   };
+}
+
+// Starts the test-only updater build on `channel` with `key`; the file an update replaces
+// is "installed-program" (text "old program"), alone in a folder of its own.
+export async function startUpdateTestApp(desktop, channel, key) {
+  const programDir = join(desktop.home.root, "program");
+  mkdirSync(programDir);
+  const target = join(programDir, "installed-program");
+  writeFileSync(target, "old program");
+  const run = await desktop.start({
+    binary: process.env.VANTOREL_UPDATE_TEST_BINARY,
+    env: {
+      VANTOREL_TEST_UPDATER_ENDPOINT: channel.endpoint,
+      VANTOREL_TEST_UPDATER_PUBKEY: key.pubkey,
+      VANTOREL_TEST_UPDATER_TARGET_FILE: target,
+    },
+  });
+  await run.session.waitReady();
+  return { session: run.session, programDir, target };
 }

@@ -2,11 +2,10 @@
 // a local server and a key pair made for this test.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { readdirSync, readFileSync } from "node:fs";
 import { requireTools } from "../../../testing/ui/harness.mjs";
 import { withDesktop } from "./support.mjs";
-import { makeKey, startUpdateServer } from "./update_channel.mjs";
+import { makeKey, startUpdateServer, startUpdateTestApp } from "./update_channel.mjs";
 
 const RUN_UPDATE = `
   const update = await window.vantorel.invoke("plugin:updater|check");
@@ -33,19 +32,7 @@ test("check, download with progress and signature check, install", { skip: !proc
   served.program = program;
   try {
     await withDesktop(async (desktop) => {
-      const programDir = join(desktop.home.root, "program");
-      mkdirSync(programDir);
-      const target = join(programDir, "installed-program");
-      writeFileSync(target, "old program");
-      const { session } = await desktop.start({
-        binary: process.env.VANTOREL_UPDATE_TEST_BINARY,
-        env: {
-          VANTOREL_TEST_UPDATER_ENDPOINT: channel.endpoint,
-          VANTOREL_TEST_UPDATER_PUBKEY: key.pubkey,
-          VANTOREL_TEST_UPDATER_TARGET_FILE: target,
-        },
-      });
-      await session.waitReady();
+      const { session, programDir, target } = await startUpdateTestApp(desktop, channel, key);
 
       served.manifest = manifest(process.env.VANTOREL_VERSION, key.sign(program));
       assert.deepEqual(await session.invoke("plugin:updater|check"), { ok: true, value: null });
