@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(vault);
   synthetic_vault::VaultGenerator(42).write(vault);
   scanned_vault::scan_into_new_database(vault, synthetic_vault::kNotes);
+  // A workspace with a manifest is one the program has opened before.
+  const auto workspace = vantorel_core::workspace::Workspace::resolve(vault);
+  bench_support::check(workspace.has_value() && workspace->write_manifest(0).has_value(), "manifest");
   vantorel_core::recent::RecentList recent;
   vantorel_core::recent::record_opening(recent, std::filesystem::canonical(vault).string());
   bench_support::check(vantorel_core::recent::save(recent).has_value(), "recent list");
