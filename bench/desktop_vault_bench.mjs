@@ -21,43 +21,46 @@ const percentile = (values, p) => {
   return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
 };
 
-// In the page: for each query, `search_notes` timed alone, then the palette's field typed
+// In the page, for one query: `search_notes` timed alone, then the palette's field typed
 // into (from blank) and timed until the answer's first row (or its message) is painted.
-const PALETTE_RUN = `
-  const [queries, debounceMs] = arguments;
+// Null when the palette did not paint the answer within 5 s.
+const PALETTE_QUERY = `
+  const [query, debounceMs] = arguments;
   const v = window.__vantorel;
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
-  v.stores.dialogs.setPaletteOpen(true);
-  await sleep(200);
+  if (!v.stores.dialogs.paletteOpen()) {
+    v.stores.dialogs.setPaletteOpen(true);
+    await sleep(200);
+  }
   const field = document.querySelector(".vt-palette-field");
   const type = (text) => { field.value = text; field.dispatchEvent(new Event("input", { bubbles: true })); };
-  const palette = [];
-  const alone = [];
-  for (const query of queries) {
-    let started = performance.now();
-    const answer = await v.commands.searchNotes(query, 50);
-    alone.push(performance.now() - started);
-    const first = answer.status === "ok" && answer.data.length > 0 ? answer.data[0].title || "(untitled)" : null;
-    type("");
-    await sleep(debounceMs + 80);
-    const shown = () => first !== null
-      ? document.querySelector(".vt-palette-title")?.textContent === first
-      : document.querySelector(".vt-palette-empty, .vt-palette-error") !== null;
-    started = performance.now();
-    type(query);
-    await new Promise((resolve) => {
-      const observer = new MutationObserver(() => {
-        if (!shown()) return;
-        observer.disconnect();
-        resolve();
-      });
-      observer.observe(document.querySelector(".vt-palette-list"), { subtree: true, childList: true, characterData: true });
+  let started = performance.now();
+  const answer = await v.commands.searchNotes(query, 50);
+  const alone = performance.now() - started;
+  const first = answer.status === "ok" && answer.data.length > 0 ? answer.data[0].title || "(untitled)" : null;
+  type("");
+  await sleep(debounceMs + 80);
+  const shown = () => first !== null
+    ? document.querySelector(".vt-palette-title")?.textContent === first
+    : document.querySelector(".vt-palette-empty, .vt-palette-error") !== null;
+  started = performance.now();
+  type(query);
+  const painted = await new Promise((resolve) => {
+    const observer = new MutationObserver(() => {
+      if (!shown()) return;
+      observer.disconnect();
+      resolve(true);
     });
-    await frame();
-    palette.push(performance.now() - started - debounceMs);
-  }
-  return { palette, alone };`;
+    observer.observe(document.querySelector(".vt-palette-list"), { subtree: true, childList: true, characterData: true });
+    setTimeout(() => {
+      observer.disconnect();
+      resolve(false);
+    }, 5000);
+  });
+  if (!painted) return { alone, palette: null };
+  await frame();
+  return { alone, palette: performance.now() - started - debounceMs };`;
 
 const home = tempHome();
 const { display, child: xvfb } = await startDisplay();
@@ -77,7 +80,15 @@ try {
         const [mark] = performance.getEntriesByName("route:vault");
         return mark ? performance.timeOrigin + mark.startTime : null;`), 60000, "no vault route");
       starts.push(paintedAt - spawnedAt);
-      if (run === RUNS - 1) palette = await app.session.execute(PALETTE_RUN, [QUERIES, DEBOUNCE_MS]);
+      if (run === RUNS - 1) {
+        palette = { palette: [], alone: [], missed: [] };
+        for (const query of QUERIES) {
+          const timed = await app.session.execute(PALETTE_QUERY, [query, DEBOUNCE_MS]);
+          palette.alone.push(timed.alone);
+          if (timed.palette === null) palette.missed.push(query);
+          else palette.palette.push(timed.palette);
+        }
+      }
     } finally {
       await app.close();
     }
@@ -89,6 +100,7 @@ try {
   console.log(`over ${QUERIES.length} queries (the pause of ${DEBOUNCE_MS} ms in typing taken out of the palette's figures)`);
   console.log(line("  palette, last keystroke to results painted", palette.palette));
   console.log(line("  search_notes alone", palette.alone));
+  if (palette.missed.length > 0) console.log(`  not painted within 5 s: ${JSON.stringify(palette.missed)}`);
 } finally {
   await xvfb.kill();
   home.remove();
