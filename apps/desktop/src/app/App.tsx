@@ -13,7 +13,7 @@ import { OnboardingScreen } from "../onboarding/OnboardingScreen";
 import { McpStep } from "../onboarding/McpStep";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { activeTab, inVault, openNote, route } from "./route";
-import { mcpStepShown, refreshCounter, reloadTemplates, templates, vaultPath } from "./stores";
+import { mcpStepShown, refresh, refreshCounter, reloadTemplates, templates, vaultPath } from "./stores";
 import { templatesFolder } from "./templates";
 import {
   closeNewNoteDialog,
@@ -30,6 +30,10 @@ import { startUp } from "./startup";
 import { startUpdateChecker } from "./updateChecker";
 import { shellUpdater } from "./updaterPort";
 import { SearchPalette } from "../palette/SearchPalette";
+import { Frame } from "../frame/Frame";
+import { ActionDialogs } from "../actions/ActionDialogs";
+import { TrashView } from "../trash/TrashView";
+import { filterTrash } from "./vaultPrefs";
 
 export function App(props: { onSettled: (error?: unknown) => void }) {
   const stopTheme = applyThemeAtMount();
@@ -94,6 +98,7 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
       <Show when={mcpStepShown()}>
         <McpStep />
       </Show>
+      <ActionDialogs />
       <SearchPalette
         open={paletteOpen}
         onClose={() => setPaletteOpen(false)}
@@ -111,12 +116,18 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
             <OnboardingScreen />
           </Match>
           <Match when={route().kind === "vault"}>
-            <VaultPane vaultPath={vaultPath()} />
+            <Frame selectedNoteId={null} showInspector={false} refreshCounter={refreshCounter} onNotesChanged={refresh}>
+              <Show when={filterTrash()} fallback={<VaultPane vaultPath={vaultPath()} />}>
+                <TrashView refreshCounter={refreshCounter} onChanged={refresh} />
+              </Show>
+            </Frame>
           </Match>
           <Match when={route().kind === "editor"}>
-            <Show when={activeTab()?.noteId} keyed fallback={<EmptyEditorPane />}>
-              {(noteId) => <EditorPane noteId={noteId} />}
-            </Show>
+            <Frame selectedNoteId={activeTab()?.noteId ?? null} refreshCounter={refreshCounter} onNotesChanged={refresh}>
+              <Show when={activeTab()?.noteId} keyed fallback={<EmptyEditorPane />}>
+                {(noteId) => <EditorPane noteId={noteId} />}
+              </Show>
+            </Frame>
           </Match>
         </Switch>
       </main>
