@@ -2,12 +2,10 @@
 import type { NoteContent } from "@vantorel/core-bindings";
 import { t } from "../i18n";
 import type { MenuEntry } from "../ui/contextMenu";
+import { item, SEPARATOR } from "../actions/noteMenus";
 import { isNoteLocked, toggleNoteLock } from "../app/locks";
 import { openNoteExternally, revealNote } from "../actions/noteActions";
 import { requestDeleteNote } from "../actions/requests";
-
-const item = (label: string, onSelect: () => unknown, danger = false): MenuEntry => ({ kind: "item", label, onSelect, danger });
-const SEPARATOR: MenuEntry = { kind: "separator" };
 
 export function noteActionEntries(note: Pick<NoteContent, "id" | "path" | "title" | "starred">, toggleStar: () => unknown): MenuEntry[] {
   return [
