@@ -83,8 +83,10 @@ test("autosave timing, switching notes, outside edits, starring while typing, a 
     await store(session, `v.stores.route.openNote(${JSON.stringify(otherId)})`);
     await waitFor(async () => read(plan) === "# Plan\n\nStart typing! switch", 3000, "text lost on switching notes");
 
-    // An outside edit without local edits is shown and not written back.
+    // An outside edit without local edits is shown and not written back. The back end takes changes
+    // of a path within 2 s of the program's own write to it for that write, so the test waits first.
     await openInEditor(session, planId);
+    await sleep(2100);
     writeFileSync(plan, "# Plan\n\nEdited outside");
     await waitFor(async () => (await shownText(session))?.includes("Edited outside"), 5000, "outside edit not shown");
     const outsideMtime = mtime(plan);
@@ -208,7 +210,7 @@ test("title renames, breadcrumb, statistics, find bar, links to missing notes, d
     assert.equal((await dialogState(session))?.title, "Move to Trash");
     await confirmDialog(session);
     await waitFor(async () => !existsSync(join(vault, "Missing note.md")), 5000, "not deleted");
-    assert.ok(readdirSync(join(vault, ".trash"), { recursive: true }).some((f) => String(f).endsWith("Missing note.md")));
+    assert.equal(readdirSync(join(vault, ".trash"), { recursive: true }).filter((f) => String(f).endsWith(".md")).length, 1);
     await waitFor(async () => !(await store(session, "v.stores.route.tabs().map((tab) => tab.noteId)")).includes(missingId), 3000, "tab not closed");
 
     // A note deleted on disk while open.
