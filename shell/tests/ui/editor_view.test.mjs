@@ -68,14 +68,13 @@ test("autosave timing, switching notes, outside edits, starring while typing, a 
     // Typing for 2 s with gaps under 500 ms writes nothing; the final text lands ~500 ms after the last key.
     await openInEditor(session, planId);
     const before = mtime(plan);
-    for (const ch of " typing!") {
-      await keys(session, ch);
-      await sleep(250);
-      assert.equal(mtime(plan), before, "written while typing");
-    }
-    const lastKey = Date.now();
+    // One driver call types a key every 250 ms, so the gaps do not depend on the test's own round trips.
+    const typing = [];
+    for (const ch of " typing!") typing.push({ type: "keyDown", value: ch }, { type: "keyUp", value: ch }, { type: "pause", duration: 250 });
+    await session.call("POST", "/actions", { actions: [{ type: "key", id: "kb", actions: typing }] });
+    await session.call("DELETE", "/actions");
+    assert.equal(mtime(plan), before, "written while typing");
     await waitFor(async () => read(plan) === "# Plan\n\nStart typing!", 3000, "typed text not saved");
-    assert.ok(Date.now() - lastKey >= 250, "saved before the autosave delay");
 
     // Switching to another note 200 ms after typing still saves.
     await keys(session, " switch");
@@ -170,6 +169,15 @@ test("title renames, breadcrumb, statistics, find bar, links to missing notes, d
     await keys(session, "\uE00C");
     await waitFor(async () => session.execute("return document.querySelector('.vt-find-bar') === null"), 3000, "find bar not closed");
 
+    // Ctrl+E switches to read mode and back, storing the choice.
+    const modeShown = () => session.execute("return [document.querySelector('.vt-editor-view .cm-content') !== null, document.querySelector('.vt-read-view') !== null, localStorage.getItem('vantorel.editor.mode')]");
+    await keys(session, [CTRL, "e"]);
+    await waitFor(async () => (await modeShown())[1], 3000, "no read mode");
+    assert.deepEqual(await modeShown(), [false, true, "read"]);
+    await keys(session, [CTRL, "e"]);
+    await waitFor(async () => (await modeShown())[0], 3000, "no edit mode");
+    assert.deepEqual(await modeShown(), [true, false, "edit"]);
+
     // "Plan 2" renames a/b/Plan.md to a/b/Plan 2.md under the same id.
     await setTitle(session, "Plan 2");
     await waitFor(async () => existsSync(join(vault, "a", "b", "Plan 2.md")), 5000, "not renamed");
@@ -192,7 +200,8 @@ test("title renames, breadcrumb, statistics, find bar, links to missing notes, d
     await waitFor(async () => session.execute("return document.querySelector('.cm-vt-wikilink') !== null"), 3000, "no link chip");
     await session.execute("document.querySelector('.cm-vt-wikilink').dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true, button: 0 }))");
     await waitFor(async () => existsSync(join(vault, "Missing note.md")), 5000, "missing note not created");
-    const missingId = await noteId(session, "Missing note.md");
+    let missingId;
+    await waitFor(async () => (missingId = await noteId(session, "Missing note.md")) !== undefined, 5000, "missing note not listed");
     await waitFor(
       async () => session.execute("return document.querySelector(`.vt-editor-view[data-note-id='${arguments[0]}'] .cm-content`) !== null", [missingId]),
       5000,
