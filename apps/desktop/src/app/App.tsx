@@ -121,7 +121,7 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
                   />
                 }
               >
-                {(noteId) => <EditorView noteId={noteId} isDark={isDark()} onChanged={refresh} refreshCounter={refreshCounter} />}
+                {(noteId) => <EditorView noteId={noteId} isDark={isDark()} onChanged={refresh} />}
               </Show>
             </Frame>
           </Match>

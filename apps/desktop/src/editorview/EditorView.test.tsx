@@ -43,7 +43,7 @@ const settle = (ms = 30) => new Promise((resolve) => setTimeout(resolve, ms));
 async function mount() {
   const host = document.createElement("div");
   document.body.append(host);
-  const dispose = render(() => <EditorView noteId="n1" isDark={false} onChanged={() => {}} refreshCounter={() => 0} />, host);
+  const dispose = render(() => <EditorView noteId="n1" isDark={false} onChanged={() => {}} />, host);
   for (let i = 0; i < 50 && !host.querySelector(".cm-editor"); i++) await settle(10);
   const view = CodeMirror.findFromDOM(host.querySelector(".cm-editor") as HTMLElement)!;
   const type = (text: string) => view.dispatch({ changes: { from: view.state.doc.length, insert: text } });

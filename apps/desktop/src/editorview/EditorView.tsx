@@ -32,8 +32,6 @@ export interface EditorViewProps {
   isDark: boolean;
   /** The refresh operation: views fetch their data again. */
   onChanged(): void;
-  /** Also reloads the note slugs, beside the vault's change counter. */
-  refreshCounter: () => number;
 }
 
 /** The shortcut label shown in the mode toggle's tooltip on this platform. */
@@ -90,7 +88,7 @@ export function EditorView(props: EditorViewProps) {
   });
 
   const [slugs] = createResource(
-    () => [changeCounter(), props.refreshCounter()] as const,
+    changeCounter,
     async (): Promise<NoteSlug[]> => {
       try {
         const result = await commands.notesPaths();
