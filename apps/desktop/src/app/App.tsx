@@ -2,13 +2,15 @@
 import { createEffect, Match, on, onCleanup, onMount, Show, Switch } from "solid-js";
 import { commands } from "@vantorel/core-bindings";
 import { t, settleLocaleAtMount } from "../i18n";
-import { applyThemeAtMount } from "./theme";
+import { applyThemeAtMount, isDark } from "./theme";
 import { Header } from "./Header";
 import { NewNoteDialog } from "./NewNoteDialog";
 import { ContextMenuHost } from "../ui/ContextMenuHost";
 import { ToastHost } from "../ui/ToastHost";
 import { Loading } from "./routes/Loading";
-import { EditorPane, EmptyEditorPane, VaultPane } from "./routes/Placeholders";
+import { VaultPane } from "./routes/Placeholders";
+import { EditorView } from "../editorview/EditorView";
+import { EmptyEditor } from "../editorview/EmptyEditor";
 import { OnboardingScreen } from "../onboarding/OnboardingScreen";
 import { McpStep } from "../onboarding/McpStep";
 import { SettingsDialog } from "../settings/SettingsDialog";
@@ -18,6 +20,7 @@ import { templatesFolder } from "./templates";
 import {
   closeNewNoteDialog,
   newNoteDialog,
+  openNewNoteDialog,
   paletteOpen,
   setPaletteOpen,
   setSettingsOpen,
@@ -124,8 +127,24 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
           </Match>
           <Match when={route().kind === "editor"}>
             <Frame selectedNoteId={activeTab()?.noteId ?? null} refreshCounter={refreshCounter} onNotesChanged={refresh}>
-              <Show when={activeTab()?.noteId} keyed fallback={<EmptyEditorPane />}>
-                {(noteId) => <EditorPane noteId={noteId} />}
+              <Show
+                when={activeTab()?.noteId}
+                keyed
+                fallback={
+                  <EmptyEditor
+                    texts={{
+                      emptyTab: t.editor.emptyTab(),
+                      emptyTabHint: t.editor.emptyTabHint(),
+                      newNote: t.editor.newNote(),
+                      fromTemplate: t.vault.fromTemplate(),
+                    }}
+                    templates={templates()}
+                    onNewNote={() => openNewNoteDialog()}
+                    onNewNoteFromTemplate={(name) => openNewNoteDialog(name)}
+                  />
+                }
+              >
+                {(noteId) => <EditorView noteId={noteId} isDark={isDark()} onChanged={refresh} />}
               </Show>
             </Frame>
           </Match>
