@@ -13,13 +13,17 @@ import { OnboardingScreen } from "../onboarding/OnboardingScreen";
 import { McpStep } from "../onboarding/McpStep";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { activeTab, inVault, route } from "./route";
-import { mcpStepShown, refreshCounter, reloadTemplates, templates, vaultPath } from "./stores";
+import { mcpStepShown, refresh, refreshCounter, reloadTemplates, templates, vaultPath } from "./stores";
 import { templatesFolder } from "./templates";
 import { closeNewNoteDialog, newNoteDialog, setSettingsOpen, settingsOpen } from "./dialogs";
 import { createNewNote, newNoteFolder } from "./newNote";
 import { onGlobalKeyDown } from "./globalKeys";
 import { onWindowDragOver, onWindowDrop } from "./dropImport";
 import { startUp } from "./startup";
+import { Frame } from "../frame/Frame";
+import { ActionDialogs } from "../actions/ActionDialogs";
+import { TrashView } from "../trash/TrashView";
+import { filterTrash } from "./vaultPrefs";
 
 export function App(props: { onSettled: (error?: unknown) => void }) {
   const stopTheme = applyThemeAtMount();
@@ -78,6 +82,7 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
       <Show when={mcpStepShown()}>
         <McpStep />
       </Show>
+      <ActionDialogs />
       <ContextMenuHost />
       <ToastHost />
       <main class="vt-main relative min-h-0 flex-1">
@@ -89,12 +94,18 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
             <OnboardingScreen />
           </Match>
           <Match when={route().kind === "vault"}>
-            <VaultPane vaultPath={vaultPath()} />
+            <Frame selectedNoteId={null} showInspector={false} refreshCounter={refreshCounter} onNotesChanged={refresh}>
+              <Show when={filterTrash()} fallback={<VaultPane vaultPath={vaultPath()} />}>
+                <TrashView refreshCounter={refreshCounter} onChanged={refresh} />
+              </Show>
+            </Frame>
           </Match>
           <Match when={route().kind === "editor"}>
-            <Show when={activeTab()?.noteId} keyed fallback={<EmptyEditorPane />}>
-              {(noteId) => <EditorPane noteId={noteId} />}
-            </Show>
+            <Frame selectedNoteId={activeTab()?.noteId ?? null} refreshCounter={refreshCounter} onNotesChanged={refresh}>
+              <Show when={activeTab()?.noteId} keyed fallback={<EmptyEditorPane />}>
+                {(noteId) => <EditorPane noteId={noteId} />}
+              </Show>
+            </Frame>
           </Match>
         </Switch>
       </main>

@@ -12,6 +12,9 @@ import * as theme from "./theme";
 import * as i18n from "../i18n";
 import * as toasts from "../ui/toasts";
 import * as contextMenu from "../ui/contextMenu";
+import * as actionRequests from "../actions/requests";
+import * as noteActions from "../actions/noteActions";
+import * as noteDrag from "../actions/noteDrag";
 
 declare global {
   interface Window {
@@ -32,6 +35,6 @@ export function exposeTestSurface(): void {
     violations,
     commands,
     stores: { route, stores, locks, vaultPrefs, editorSettings, templates, dialogs, theme, i18n },
-    services: { toasts, contextMenu },
+    services: { toasts, contextMenu, actionRequests, noteActions, noteDrag },
   };
 }

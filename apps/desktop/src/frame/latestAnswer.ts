@@ -1,0 +1,21 @@
+// Keeps only the newest of overlapping loads: an answer that a later load overtook is dropped.
+
+/** Returns a function that wraps a load; its answer reaches `apply` only if no newer load started since. */
+export function latestAnswer() {
+  let current = 0;
+  return async function load<T>(fetch: () => Promise<T>, apply: (value: T) => void): Promise<void> {
+    const request = ++current;
+    const value = await fetch();
+    if (request === current) apply(value);
+  };
+}
+
+/** A list command's data, or the empty list on an error result or a thrown failure. */
+export async function listOrEmpty<T>(call: () => Promise<{ status: "ok"; data: T[] } | { status: "error" }>): Promise<T[]> {
+  try {
+    const result = await call();
+    return result.status === "ok" ? result.data : [];
+  } catch {
+    return [];
+  }
+}
