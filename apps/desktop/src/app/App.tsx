@@ -8,14 +8,15 @@ import { NewNoteDialog } from "./NewNoteDialog";
 import { ContextMenuHost } from "../ui/ContextMenuHost";
 import { ToastHost } from "../ui/ToastHost";
 import { Loading } from "./routes/Loading";
-import { EditorPane, EmptyEditorPane, VaultPane } from "./routes/Placeholders";
+import { EditorPane, EmptyEditorPane } from "./routes/Placeholders";
+import { VaultView } from "../vault/VaultView";
 import { OnboardingScreen } from "../onboarding/OnboardingScreen";
 import { McpStep } from "../onboarding/McpStep";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { activeTab, inVault, route } from "./route";
-import { mcpStepShown, refresh, refreshCounter, reloadTemplates, templates, vaultPath } from "./stores";
+import { mcpStepShown, refresh, refreshCounter, reloadTemplates, templates } from "./stores";
 import { templatesFolder } from "./templates";
-import { closeNewNoteDialog, newNoteDialog, setSettingsOpen, settingsOpen } from "./dialogs";
+import { closeNewNoteDialog, newNoteDialog, openNewNoteDialog, setSettingsOpen, settingsOpen } from "./dialogs";
 import { createNewNote, newNoteFolder } from "./newNote";
 import { onGlobalKeyDown } from "./globalKeys";
 import { onWindowDragOver, onWindowDrop } from "./dropImport";
@@ -95,7 +96,18 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
           </Match>
           <Match when={route().kind === "vault"}>
             <Frame selectedNoteId={null} showInspector={false} refreshCounter={refreshCounter} onNotesChanged={refresh}>
-              <Show when={filterTrash()} fallback={<VaultPane vaultPath={vaultPath()} />}>
+              <Show
+                when={filterTrash()}
+                fallback={
+                  <VaultView
+                    refreshCounter={refreshCounter}
+                    onChanged={refresh}
+                    onNewNote={() => openNewNoteDialog()}
+                    templates={templates()}
+                    onNewFromTemplate={(name) => openNewNoteDialog(name)}
+                  />
+                }
+              >
                 <TrashView refreshCounter={refreshCounter} onChanged={refresh} />
               </Show>
             </Frame>

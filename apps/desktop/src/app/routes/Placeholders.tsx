@@ -1,4 +1,4 @@
-// Stand-in panes for screens that are still to come: the vault view, the editor and the empty editor.
+// Stand-in panes for screens that are still to come: the editor and the empty editor.
 import type { JSX } from "solid-js";
 
 function Pane(props: { name: string; children?: JSX.Element }) {
@@ -6,14 +6,6 @@ function Pane(props: { name: string; children?: JSX.Element }) {
     <div class={`vt-pane vt-pane-${props.name} flex h-full w-full flex-col items-center justify-center gap-2 bg-surface text-text-tertiary`} data-pane={props.name}>
       {props.children}
     </div>
-  );
-}
-
-export function VaultPane(props: { vaultPath: string | null }) {
-  return (
-    <Pane name="vault">
-      <span class="text-[13px]">{props.vaultPath ?? ""}</span>
-    </Pane>
   );
 }
 
