@@ -1,0 +1,101 @@
+// Vault view benchmark on the synthetic vault of 10,000 notes, cards and list, run by hand after a build:
+//   node bench/vault_view_bench.mjs [build/shell/vantorel] [build/bench/vault_writer]
+// - the vault route shown to its first 120 items painted, the `notes_list` call included (10 runs);
+// - each reveal step of 120 items after scrolling to the end, until all 10,000 are built;
+// - frame intervals while scrolling the fully built view.
+import { execFileSync } from "node:child_process";
+import { join } from "node:path";
+import { tempHome, startDisplay, launch, waitFor } from "../testing/ui/harness.mjs";
+
+const binary = process.argv[2] ?? "build/shell/vantorel";
+const writer = process.argv[3] ?? "build/bench/vault_writer";
+const NOTES = 10_000;
+const percentile = (values, p) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
+};
+const summary = (values) =>
+  `median ${percentile(values, 50).toFixed(1)} ms, p95 ${percentile(values, 95).toFixed(1)} ms, max ${Math.max(...values).toFixed(1)} ms (n=${values.length})`;
+
+const ITEM = { card: ".vt-note-card", list: ".vt-note-row" };
+const SCROLLER = { card: ".vt-card-grid-scroll", list: ".vt-note-list" };
+
+const { display, child: xvfb } = await startDisplay();
+const home = tempHome();
+try {
+  const vault = join(home.root, "Vault");
+  execFileSync(writer, [vault]);
+  const app = await launch({ binary, home, display });
+  try {
+    const { session } = app;
+    await session.waitReady();
+    await session.call("POST", "/window/rect", { width: 1280, height: 800 });
+    const picked = await session.invoke("vault_pick_existing", { path: vault });
+    if (!picked.ok) throw new Error(JSON.stringify(picked.error));
+    await session.invoke("plugin:event|emit", { event: "vault://opened" });
+    await waitFor(
+      async () => (await session.execute("return document.querySelector('.vt-vault-count')?.textContent")) === `${NOTES} notes`,
+      600_000,
+      "the vault did not load",
+    );
+    const noteId = (await session.invoke("notes_paths")).value[0].id;
+
+    for (const view of ["card", "list"]) {
+      await session.execute(`window.__vantorel.stores.vaultPrefs.setVaultView(${JSON.stringify(view)})`);
+      const firstPaint = [];
+      for (let run = 0; run < 10; run++) {
+        firstPaint.push(
+          await session.execute(
+            `const v = window.__vantorel.stores;
+             v.route.openNote(arguments[0]);
+             await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+             const start = performance.now();
+             v.route.showVault();
+             while (document.querySelectorAll(arguments[1]).length < 120) await new Promise((r) => requestAnimationFrame(r));
+             // The frame after the one that built them has painted them.
+             await new Promise((r) => requestAnimationFrame(r));
+             return performance.now() - start;`,
+            [noteId, ITEM[view]],
+          ),
+        );
+      }
+      const steps = await session.execute(
+        `const scroller = document.querySelector(arguments[1]);
+         const times = [];
+         let count = document.querySelectorAll(arguments[0]).length;
+         while (count < arguments[2]) {
+           const start = performance.now();
+           scroller.scrollTop = scroller.scrollHeight;
+           while (document.querySelectorAll(arguments[0]).length === count) await new Promise((r) => requestAnimationFrame(r));
+           await new Promise((r) => requestAnimationFrame(r));
+           times.push(performance.now() - start);
+           count = document.querySelectorAll(arguments[0]).length;
+         }
+         return times;`,
+        [ITEM[view], SCROLLER[view], NOTES],
+      );
+      const frames = await session.execute(
+        `const scroller = document.querySelector(arguments[0]);
+         scroller.scrollTop = 0;
+         const intervals = [];
+         let last = await new Promise((r) => requestAnimationFrame(r));
+         while (scroller.scrollTop + scroller.clientHeight < scroller.scrollHeight - 1 && intervals.length < 600) {
+           scroller.scrollTop += 400;
+           const now = await new Promise((r) => requestAnimationFrame(r));
+           intervals.push(now - last);
+           last = now;
+         }
+         return intervals;`,
+        [SCROLLER[view]],
+      );
+      console.log(`${view}: vault route to the first 120 items painted: ${summary(firstPaint)}`);
+      console.log(`${view}: reveal step of 120 (to all ${NOTES}): ${summary(steps)}`);
+      console.log(`${view}: frame interval while scrolling: ${summary(frames)}`);
+    }
+  } finally {
+    await app.close();
+  }
+} finally {
+  home.remove();
+  await xvfb.kill();
+}
