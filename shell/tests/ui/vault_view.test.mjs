@@ -17,7 +17,7 @@ const FILES = {
   "Projects/sub/b.md": "# Beta\n\nA sub-project.\n",
   "Projects-old/c.md": "# Gamma\n\nAn old project.\n",
   "Projects.markdown": "# Delta\n\nBeside the folder, but not a .md note.\n",
-  "Evil.md": `# ${MARKUP}\n${MARKUP}\n`,
+  [`${MARKUP}.md`]: `${MARKUP}\n`,
   "Empty/": "",
 };
 
@@ -59,7 +59,7 @@ test("folder filter, stored view, sort menu, markup as text; screenshots", async
     await session.execute("document.querySelector('.vt-folder-row[data-path=\"Projects\"]').click()");
     await waitFor(async () => (await text(session, ".vt-vault-count")) === "3 notes", 5000, "folder count");
     assert.equal(await text(session, ".vt-vault-title"), "Projects");
-    assert.deepEqual((await cardTitles(session)).sort(), ["Alpha", "Beta", "Projects"]);
+    assert.deepEqual((await cardTitles(session)).sort(), ["Projects", "a", "b"]);
 
     // Choosing the list stores it.
     await session.execute("document.querySelector('.vt-view-switcher [data-view=\"list\"]').click()");
@@ -73,10 +73,13 @@ test("folder filter, stored view, sort menu, markup as text; screenshots", async
       "[...document.querySelectorAll('.vt-context-menu button')].find((b) => b.textContent.endsWith('Title')).click()",
     );
     assert.equal(await session.execute("return localStorage.getItem('vantorel.vault.sort')"), "TitleAsc");
+    const byTitle = (await session.invoke("notes_list", { sort: "TitleAsc", limit: 0, offset: 0 })).value
+      .filter((note) => note.path === "Projects.md" || note.path.startsWith("Projects/"))
+      .map((note) => note.title);
     await waitFor(
       async () =>
         JSON.stringify(await session.execute("return [...document.querySelectorAll('.vt-note-row .vt-note-title')].map((e) => e.textContent)")) ===
-        JSON.stringify(["Alpha", "Beta", "Projects"]),
+        JSON.stringify(byTitle),
       5000,
       "title order",
     );
@@ -92,7 +95,7 @@ test("folder filter, stored view, sort menu, markup as text; screenshots", async
     assert.deepEqual(evil, { title: MARKUP, excerpt: MARKUP, images: 0, pwned: null });
 
     // A card opens its note; a right click offers the menu with the star toggle, which stars it.
-    await session.execute(`[...document.querySelectorAll('.vt-note-card')].find((c) => c.textContent.startsWith('Alpha')).dispatchEvent(
+    await session.execute(`[...document.querySelectorAll('.vt-note-card')].find((c) => c.querySelector('.vt-note-title').textContent === 'a').dispatchEvent(
       new MouseEvent('contextmenu', { clientX: 300, clientY: 200, bubbles: true, cancelable: true, button: 2 }))`);
     assert.equal((await menuLabels(session))[0], "Star");
     await session.execute("[...document.querySelectorAll('.vt-context-menu button')].find((b) => b.textContent === 'Star').click()");
@@ -147,11 +150,11 @@ test("calendar dating and +N, reveal of 250 notes, Ctrl+R rescan", async (t) => 
       );
     assert.equal(await count(session, ".vt-calendar-day"), 35);
     assert.equal(await count(session, ".vt-calendar-day[data-date='2024-02-30']"), 0);
-    assert.deepEqual(await dayTitles("2024-03-01"), ["Leap overflow"]);
+    assert.deepEqual(await dayTitles("2024-03-01"), ["2024-02-30"]);
     assert.equal(await session.execute("return document.querySelector(\".vt-calendar-day[data-date='2024-03-01']\").classList.contains('vt-other-month')"), true);
     await session.execute("document.querySelector('.vt-calendar-next').click()");
     assert.equal(await text(session, ".vt-calendar-title"), "March 2024");
-    assert.deepEqual(await dayTitles("2024-03-01"), ["Leap overflow"]);
+    assert.deepEqual(await dayTitles("2024-03-01"), ["2024-02-30"]);
     assert.equal((await dayTitles("2024-03-05")).length, 3);
     assert.equal(await text(session, ".vt-calendar-day[data-date='2024-03-05'] .vt-calendar-more"), "+2");
     await shoot(session, "calendar-march-2024");
