@@ -37,10 +37,10 @@ export function ViewSwitcher(props: { value: VaultViewKind; onChange: (view: Vau
           return (
             <button
               type="button"
-              class="flex h-7 w-8 items-center justify-center border-0 text-text-secondary"
+              class="flex h-7 w-8 items-center justify-center border-0"
               classList={{
                 "bg-border-strong text-text-inverse font-semibold": selected(),
-                "bg-transparent hover:bg-surface-tertiary": !selected(),
+                "bg-transparent text-text-secondary hover:bg-surface-tertiary": !selected(),
               }}
               data-view={view}
               title={LABELS[view]()}
