@@ -30,8 +30,18 @@ try {
     const { session } = app;
     await session.waitReady();
     await session.call("POST", "/window/rect", { width: 1280, height: 800 });
-    const picked = await session.invoke("vault_pick_existing", { path: vault });
-    if (!picked.ok) throw new Error(JSON.stringify(picked.error));
+    // Opening indexes the 10,000 notes and holds the page meanwhile: longer than one driver command may take.
+    try {
+      await session.execute(
+        `window.__picked = null;
+         window.vantorel.invoke("vault_pick_existing", { path: arguments[0] }).then(() => (window.__picked = "ok"), (e) => (window.__picked = String(e?.message ?? e)));`,
+        [vault],
+      );
+    } catch {
+      // The page answers again once the vault is open.
+    }
+    const picked = await waitFor(() => session.execute("return window.__picked"), 600_000, "the vault did not open");
+    if (picked !== "ok") throw new Error(picked);
     await session.invoke("plugin:event|emit", { event: "vault://opened" });
     await waitFor(
       async () => (await session.execute("return document.querySelector('.vt-vault-count')?.textContent")) === `${NOTES} notes`,
@@ -39,6 +49,12 @@ try {
       "the vault did not load",
     );
     const noteId = (await session.invoke("notes_paths")).value[0].id;
+    const listCall = await session.execute(
+      `const start = performance.now();
+       const list = await window.vantorel.invoke("notes_list", { sort: "UpdatedDesc", limit: 0, offset: 0 });
+       return [performance.now() - start, list.length];`,
+    );
+    console.log(`notes_list of ${listCall[1]} notes from the page: ${listCall[0].toFixed(1)} ms`);
 
     for (const view of ["card", "list"]) {
       await session.execute(`window.__vantorel.stores.vaultPrefs.setVaultView(${JSON.stringify(view)})`);
