@@ -17,6 +17,20 @@ const percentile = (values, p) => {
 const summary = (values) =>
   `median ${percentile(values, 50).toFixed(1)} ms, p95 ${percentile(values, 95).toFixed(1)} ms, max ${Math.max(...values).toFixed(1)} ms (n=${values.length})`;
 
+// Runs an async page script in the background and polls for its answer: a step of a large vault may
+// outlast one driver command.
+async function inPage(session, body, args = []) {
+  await session.execute(
+    `window.__benchAnswer = undefined;
+     (async (args) => { ${body.replaceAll("arguments[", "args[")} })([...arguments]).then(
+       (value) => (window.__benchAnswer = { value }), (error) => (window.__benchAnswer = { error: String(error) }));`,
+    args,
+  );
+  const answer = await waitFor(() => session.execute("return window.__benchAnswer ?? null"), 600_000, "no answer from the page");
+  if (answer.error) throw new Error(answer.error);
+  return answer.value;
+}
+
 const ITEM = { card: ".vt-note-card", list: ".vt-note-row" };
 const SCROLLER = { card: ".vt-card-grid-scroll", list: ".vt-note-list" };
 
@@ -49,7 +63,8 @@ try {
       "the vault did not load",
     );
     const noteId = (await session.invoke("notes_paths")).value[0].id;
-    const listCall = await session.execute(
+    const listCall = await inPage(
+      session,
       `const start = performance.now();
        const list = await window.vantorel.invoke("notes_list", { sort: "UpdatedDesc", limit: 0, offset: 0 });
        return [performance.now() - start, list.length];`,
@@ -61,7 +76,8 @@ try {
       const firstPaint = [];
       for (let run = 0; run < 10; run++) {
         firstPaint.push(
-          await session.execute(
+          await inPage(
+            session,
             `const v = window.__vantorel.stores;
              v.route.openNote(arguments[0]);
              await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
@@ -75,7 +91,8 @@ try {
           ),
         );
       }
-      const steps = await session.execute(
+      const steps = await inPage(
+        session,
         `const scroller = document.querySelector(arguments[1]);
          const times = [];
          let count = document.querySelectorAll(arguments[0]).length;
@@ -90,7 +107,8 @@ try {
          return times;`,
         [ITEM[view], SCROLLER[view], NOTES],
       );
-      const frames = await session.execute(
+      const frames = await inPage(
+        session,
         `const scroller = document.querySelector(arguments[0]);
          scroller.scrollTop = 0;
          const intervals = [];
