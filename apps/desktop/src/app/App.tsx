@@ -8,14 +8,14 @@ import { NewNoteDialog } from "./NewNoteDialog";
 import { ContextMenuHost } from "../ui/ContextMenuHost";
 import { ToastHost } from "../ui/ToastHost";
 import { Loading } from "./routes/Loading";
-import { VaultPane } from "./routes/Placeholders";
+import { VaultView } from "../vault/VaultView";
 import { EditorView } from "../editorview/EditorView";
 import { EmptyEditor } from "../editorview/EmptyEditor";
 import { OnboardingScreen } from "../onboarding/OnboardingScreen";
 import { McpStep } from "../onboarding/McpStep";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { activeTab, inVault, openNote, route } from "./route";
-import { mcpStepShown, refresh, refreshCounter, reloadTemplates, templates, vaultPath } from "./stores";
+import { mcpStepShown, refresh, refreshCounter, reloadTemplates, templates } from "./stores";
 import { templatesFolder } from "./templates";
 import {
   closeNewNoteDialog,
@@ -120,7 +120,18 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
           </Match>
           <Match when={route().kind === "vault"}>
             <Frame selectedNoteId={null} showInspector={false} refreshCounter={refreshCounter} onNotesChanged={refresh}>
-              <Show when={filterTrash()} fallback={<VaultPane vaultPath={vaultPath()} />}>
+              <Show
+                when={filterTrash()}
+                fallback={
+                  <VaultView
+                    refreshCounter={refreshCounter}
+                    onChanged={refresh}
+                    onNewNote={() => openNewNoteDialog()}
+                    templates={templates()}
+                    onNewFromTemplate={(name) => openNewNoteDialog(name)}
+                  />
+                }
+              >
                 <TrashView refreshCounter={refreshCounter} onChanged={refresh} />
               </Show>
             </Frame>
