@@ -1,5 +1,5 @@
 // Vault view benchmark on the synthetic vault of 10,000 notes, cards and list, run by hand after a build:
-//   node bench/vault_view_bench.mjs [build/shell/vantorel] [build/bench/vault_writer]
+//   node bench/vault_view_bench.mjs [build/shell/vantorel] [build/bench/desktop_vault_writer]
 // - the vault route shown to its first 120 items painted, the `notes_list` call included (10 runs);
 // - each reveal step of 120 items after scrolling to the end, until all 10,000 are built;
 // - frame intervals while scrolling the fully built view.
@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { tempHome, startDisplay, launch, waitFor } from "../testing/ui/harness.mjs";
 
 const binary = process.argv[2] ?? "build/shell/vantorel";
-const writer = process.argv[3] ?? "build/bench/vault_writer";
+const writer = process.argv[3] ?? "build/bench/desktop_vault_writer";
 const NOTES = 10_000;
 const percentile = (values, p) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -38,7 +38,7 @@ const { display, child: xvfb } = await startDisplay();
 const home = tempHome();
 try {
   const vault = join(home.root, "Vault");
-  execFileSync(writer, [vault]);
+  execFileSync(writer, [vault], { env: { ...process.env, ...home.env } });
   const app = await launch({ binary, home, display });
   try {
     const { session } = app;
