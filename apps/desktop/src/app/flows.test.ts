@@ -1,20 +1,8 @@
 // Start-up order and outcomes, dropped files, the new-note flow and the global keys, against stand-in back ends.
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { fakeCommands } from "../testing/fakeCommands";
 
-const calls: string[] = [];
-const answers: Record<string, (...args: any[]) => unknown> = {};
-const commands = new Proxy(
-  {},
-  {
-    get: (_, name: string) =>
-      async (...args: unknown[]) => {
-        calls.push(`${name}(${args.map((a) => JSON.stringify(a)).join(",")})`);
-        const answer = answers[name];
-        if (!answer) return { status: "ok", data: null };
-        return answer(...args);
-      },
-  },
-);
+const { calls, answers, commands } = fakeCommands();
 const handlers = new Map<string, (event: unknown) => void>();
 let refuseListen: string | null = null;
 vi.mock("@vantorel/core-bindings", () => ({ commands }));

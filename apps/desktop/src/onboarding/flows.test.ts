@@ -1,19 +1,8 @@
 // The onboarding flows against a stand-in back end and picker: busy flag, errors, cancels, throws, the MCP step.
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { fakeCommands } from "../testing/fakeCommands";
 
-const calls: string[] = [];
-const answers: Record<string, (...args: any[]) => unknown> = {};
-const commands = new Proxy(
-  {},
-  {
-    get: (_, name: string) =>
-      async (...args: unknown[]) => {
-        calls.push(`${name}(${args.map((a) => JSON.stringify(a)).join(",")})`);
-        const answer = answers[name];
-        return answer ? answer(...args) : { status: "ok", data: null };
-      },
-  },
-);
+const { calls, answers, commands } = fakeCommands();
 let picker: (options: unknown) => Promise<unknown> = async () => null;
 vi.mock("@vantorel/core-bindings", () => ({ commands }));
 vi.mock("@vantorel/ipc", () => ({

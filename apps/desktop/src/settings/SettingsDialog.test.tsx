@@ -1,20 +1,9 @@
 // The settings dialog rendered without a window: when its loaders ask the back end, what shows before
 // the answers, the version's fallback, the threshold field, and closing with Escape.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fakeCommands } from "../testing/fakeCommands";
 
-const calls: string[] = [];
-const answers: Record<string, (...args: any[]) => unknown> = {};
-const commands = new Proxy(
-  {},
-  {
-    get: (_, name: string) =>
-      async (...args: unknown[]) => {
-        calls.push(`${name}(${args.map((a) => JSON.stringify(a)).join(",")})`);
-        const answer = answers[name];
-        return answer ? answer(...args) : { status: "ok", data: null };
-      },
-  },
-);
+const { calls, answers, commands } = fakeCommands();
 let version: () => Promise<string> = async () => "9.9.9";
 vi.mock("@vantorel/core-bindings", () => ({ commands }));
 vi.mock("@vantorel/ipc", () => ({ invoke: async () => null, appVersion: () => version(), openDialog: async () => null }));
