@@ -1,6 +1,5 @@
 // The link graph: the shown notes as circles joined by their resolved wikilinks, laid out by forces.
 import { createEffect, createMemo, createSignal, on, onCleanup } from "solid-js";
-import { forceCenter, forceCollide, forceLink, forceManyBody, forceSimulation } from "d3-force";
 import { commands, type GraphDataDto } from "@vantorel/core-bindings";
 import { refreshCounter } from "../app/stores";
 import { changeCounter } from "../app/vaultPrefs";
@@ -8,7 +7,7 @@ import { isDark } from "../app/theme";
 import { openNote } from "../app/route";
 import { latestAnswer } from "../frame/latestAnswer";
 import { t } from "../i18n";
-import { keptGraph, nodeColor, LABEL_LENGTH, type GraphLink, type GraphNode } from "./graphModel";
+import { graphSimulation, keptGraph, nodeColor, LABEL_LENGTH, type GraphNode } from "./graphModel";
 import { cutLabel } from "./labelText";
 import { drawNetwork, neighbourhood, placed, type NetLink } from "./drawNetwork";
 import { readCanvasColors } from "./themeColors";
@@ -75,13 +74,7 @@ export function GraphView(props: GraphViewProps) {
     const open = props.onOpen ?? openNote;
     scene = startScene<GraphNode>(element, container, {
       nodes,
-      createSimulation: (width, height) =>
-        forceSimulation(nodes)
-          .force("link", forceLink<GraphNode, GraphLink & { source: GraphNode; target: GraphNode }>(links as never).id((node) => node.id).distance(48).strength(0.6))
-          .force("charge", forceManyBody<GraphNode>().strength(-28))
-          .force("center", forceCenter<GraphNode>(width / 2, height / 2))
-          .force("collide", forceCollide<GraphNode>((node) => node.radius + 2))
-          .alphaDecay(0.04),
+      createSimulation: (width, height) => graphSimulation(nodes, links, width, height),
       hitRadius: (node) => node.radius,
       fitRadius: (node) => node.radius,
       fitMargin: 64,

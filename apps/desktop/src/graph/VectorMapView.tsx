@@ -1,14 +1,13 @@
 // The semantic map: the shown notes that have embeddings as dots coloured by cluster, joined by
 // similarity edges, pulled together per cluster, labelled where there is room.
 import { createEffect, createSignal, on, onCleanup, onMount } from "solid-js";
-import { forceCenter, forceCollide, forceLink, forceManyBody, forceSimulation } from "d3-force";
 import { commands, type VectorMap } from "@vantorel/core-bindings";
 import { listen, type UnlistenFn } from "@vantorel/ipc";
 import { refreshCounter } from "../app/stores";
 import { isDark } from "../app/theme";
 import { openNote } from "../app/route";
 import { t } from "../i18n";
-import { cachedMeasure, clusterColor, clusterPull, mapLayout, placeLabels, HIT_RADIUS, HOVERED_POINT_RADIUS, POINT_RADIUS, type MapLink, type MapPoint } from "./mapModel";
+import { cachedMeasure, clusterColor, mapLayout, mapSimulation, placeLabels, HIT_RADIUS, HOVERED_POINT_RADIUS, POINT_RADIUS, type MapPoint } from "./mapModel";
 import { EMPTY_MAP, MapRequests } from "./mapRequests";
 import { drawNetwork, neighbourhood, type NetLink } from "./drawNetwork";
 import { readCanvasColors } from "./themeColors";
@@ -73,14 +72,7 @@ export function VectorMapView(props: VectorMapViewProps) {
     const open = props.onOpen ?? openNote;
     scene = startScene<MapPoint>(element, container, {
       nodes: points,
-      createSimulation: (width, height) =>
-        forceSimulation(points)
-          .force("link", forceLink<MapPoint, MapLink & { source: MapPoint; target: MapPoint }>(links as never).id((point) => point.note_id).distance(30).strength(0.5))
-          .force("charge", forceManyBody<MapPoint>().strength(-90))
-          .force("center", forceCenter<MapPoint>(width / 2, height / 2))
-          .force("collide", forceCollide<MapPoint>(POINT_RADIUS + 3))
-          .force("cluster", clusterPull())
-          .alphaDecay(0.04),
+      createSimulation: (width, height) => mapSimulation(points, links, width, height),
       hitRadius: () => HIT_RADIUS,
       fitRadius: () => POINT_RADIUS,
       fitMargin: 80,

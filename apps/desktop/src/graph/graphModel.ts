@@ -1,4 +1,5 @@
 // The link graph's data: which notes and links are kept, node sizes and tag colours.
+import { forceCenter, forceCollide, forceLink, forceManyBody, forceSimulation } from "d3-force";
 import type { GraphDataDto } from "@vantorel/core-bindings";
 
 export interface GraphNode {
@@ -49,4 +50,14 @@ export function keptGraph(data: GraphDataDto | null, shownIds: Iterable<string>)
   const kept = new Set(nodes.map((node) => node.id));
   const links = data.edges.filter((edge) => kept.has(edge.source) && kept.has(edge.target)).map((edge) => ({ source: edge.source, target: edge.target }));
   return { nodes, links };
+}
+
+/** The force layout of the kept notes, centred in a canvas of the given size; it starts at once. */
+export function graphSimulation(nodes: GraphNode[], links: GraphLink[], width: number, height: number) {
+  return forceSimulation(nodes)
+    .force("link", forceLink<GraphNode, GraphLink & { source: GraphNode; target: GraphNode }>(links as never).id((node) => node.id).distance(48).strength(0.6))
+    .force("charge", forceManyBody<GraphNode>().strength(-28))
+    .force("center", forceCenter<GraphNode>(width / 2, height / 2))
+    .force("collide", forceCollide<GraphNode>((node) => node.radius + 2))
+    .alphaDecay(0.04);
 }

@@ -1,4 +1,5 @@
 // The semantic map's data: layout points and links, cluster colours, the cluster pull and label placement.
+import { forceCenter, forceCollide, forceLink, forceManyBody, forceSimulation } from "d3-force";
 import type { VectorMap } from "@vantorel/core-bindings";
 import { cutLabel } from "./labelText";
 import type { ViewTransform } from "./viewTransform";
@@ -67,6 +68,17 @@ export function clusterPull(strength = 0.22) {
     points = nodes;
   };
   return force;
+}
+
+/** The force layout of the map's points with the cluster pull, centred in a canvas of the given size; it starts at once. */
+export function mapSimulation(points: MapPoint[], links: MapLink[], width: number, height: number) {
+  return forceSimulation(points)
+    .force("link", forceLink<MapPoint, MapLink & { source: MapPoint; target: MapPoint }>(links as never).id((point) => point.note_id).distance(30).strength(0.5))
+    .force("charge", forceManyBody<MapPoint>().strength(-90))
+    .force("center", forceCenter<MapPoint>(width / 2, height / 2))
+    .force("collide", forceCollide<MapPoint>(POINT_RADIUS + 3))
+    .force("cluster", clusterPull())
+    .alphaDecay(0.04);
 }
 
 export interface PlacedLabel {
