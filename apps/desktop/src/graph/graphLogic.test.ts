@@ -38,7 +38,7 @@ describe("graph nodes", () => {
     };
     const { nodes, links } = keptGraph(data, ["a", "b"]);
     expect(nodes.map((node) => node.id)).toEqual(["a", "b"]);
-    expect(nodes.every((node) => node.x === 0 && node.y === 0)).toBe(true);
+    expect(nodes.every((node) => node.x === undefined && node.y === undefined)).toBe(true);
     expect(links).toEqual([{ source: "a", target: "b" }]);
     expect(keptGraph(null, ["a"])).toEqual({ nodes: [], links: [] });
   });

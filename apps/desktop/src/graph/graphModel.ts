@@ -39,13 +39,17 @@ export function nodeColor(tags: readonly string[], palette: readonly string[], u
   return tags.length === 0 ? untagged : palette[tagPaletteIndex(tags[0], palette.length)];
 }
 
-/** The nodes among the shown notes, and the links whose two ends are both kept. */
+/**
+ * The nodes among the shown notes, and the links whose two ends are both kept. Nodes carry no
+ * position: the layout seeds them on its spiral around the origin, since thousands of nodes on
+ * one point make the first ticks' collision pass quadratic.
+ */
 export function keptGraph(data: GraphDataDto | null, shownIds: Iterable<string>): { nodes: GraphNode[]; links: GraphLink[] } {
   if (!data) return { nodes: [], links: [] };
   const shown = new Set(shownIds);
   const nodes: GraphNode[] = [];
   for (const node of data.nodes) {
-    if (shown.has(node.id)) nodes.push({ id: node.id, title: node.title, tags: node.tags, weight: node.weight, radius: nodeRadius(node.weight), x: 0, y: 0 });
+    if (shown.has(node.id)) nodes.push({ id: node.id, title: node.title, tags: node.tags, weight: node.weight, radius: nodeRadius(node.weight) });
   }
   const kept = new Set(nodes.map((node) => node.id));
   const links = data.edges.filter((edge) => kept.has(edge.source) && kept.has(edge.target)).map((edge) => ({ source: edge.source, target: edge.target }));

@@ -12,7 +12,7 @@ describe("map data", () => {
     expect(clusterColor(1)).toBe("hsl(138, 62%, 56%)");
   });
 
-  it("starts every point at the origin and drops edges naming a missing position", () => {
+  it("leaves the answer's coordinates unused and drops edges naming a missing position", () => {
     const map: VectorMap = {
       points: Array.from({ length: 10 }, (_, i) => point(`n${i}`)),
       edges: [
@@ -21,7 +21,7 @@ describe("map data", () => {
       ],
     };
     const { points, links } = mapLayout(map);
-    expect(points.every((p) => p.x === 0 && p.y === 0)).toBe(true);
+    expect(points.every((p) => p.x === undefined && p.y === undefined)).toBe(true);
     expect(links).toEqual([{ source: "n0", target: "n9" }]);
   });
 

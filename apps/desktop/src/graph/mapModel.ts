@@ -36,9 +36,12 @@ export function clusterColor(cluster: number): string {
   return `hsl(${clusterHue(cluster)}, 62%, 56%)`;
 }
 
-/** Points start at the origin (the answer's own coordinates are not used); edges naming a missing position are dropped. */
+/**
+ * Points carry no position, so the layout seeds them around the origin (the answer's own
+ * coordinates are not used); edges naming a missing position are dropped.
+ */
 export function mapLayout(map: VectorMap): { points: MapPoint[]; links: MapLink[] } {
-  const points: MapPoint[] = map.points.map((point) => ({ note_id: point.note_id, title: point.title, cluster: point.cluster, x: 0, y: 0 }));
+  const points: MapPoint[] = map.points.map((point) => ({ note_id: point.note_id, title: point.title, cluster: point.cluster }));
   const inRange = (index: number) => Number.isInteger(index) && index >= 0 && index < points.length;
   const links = map.edges.filter((edge) => inRange(edge.a) && inRange(edge.b)).map((edge) => ({ source: points[edge.a].note_id, target: points[edge.b].note_id }));
   return { points, links };
