@@ -79,6 +79,8 @@ try {
   }
   const { firstMs, laterMs } = result.labels;
   console.log(`map label pass, 10,000 points fitted: first ${firstMs.toFixed(1)} ms (measuring), then median ${median(laterMs).toFixed(1)} ms (cached widths)`);
+  const ticks = (values) => values.map((v) => v.toFixed(0)).join(", ");
+  console.log(`layout alone, ms per tick (first ten): graph ${ticks(result.ticks.graphMs)}; map ${ticks(result.ticks.mapMs)}`);
   console.log(execFileSync(chromium, ["--version"]).toString().trim());
 } finally {
   server.close();

@@ -5,6 +5,7 @@ import { render } from "solid-js/web";
 import { GraphView } from "../../apps/desktop/src/graph/GraphView";
 import { VectorMapView } from "../../apps/desktop/src/graph/VectorMapView";
 import { cachedMeasure, mapLayout, mapSimulation, placeLabels } from "../../apps/desktop/src/graph/mapModel";
+import { graphSimulation, keptGraph } from "../../apps/desktop/src/graph/graphModel";
 import { fitView } from "../../apps/desktop/src/graph/viewTransform";
 
 const N = 10000;
@@ -71,6 +72,27 @@ async function run(view: "graph" | "vector") {
   return { intervals, firstFrameMs };
 }
 
+/** The layout's own cost: milliseconds per simulation tick, first ten ticks. */
+function ticks() {
+  const { nodes, links } = keptGraph(graph, ids);
+  const simulation = graphSimulation(nodes, links, 1280, 800).stop();
+  const graphMs: number[] = [];
+  for (let i = 0; i < 10; i++) {
+    const start = performance.now();
+    simulation.tick();
+    graphMs.push(performance.now() - start);
+  }
+  const layout = mapLayout(map);
+  const mapSim = mapSimulation(layout.points, layout.links, 1280, 800).stop();
+  const mapMs: number[] = [];
+  for (let i = 0; i < 10; i++) {
+    const start = performance.now();
+    mapSim.tick();
+    mapMs.push(performance.now() - start);
+  }
+  return { graphMs, mapMs };
+}
+
 function labelPass() {
   const { points, links } = mapLayout(map);
   const simulation = mapSimulation(points, links, 1280, 800).stop();
@@ -92,7 +114,7 @@ let result: string;
 try {
   const graphRun = await run("graph");
   const mapRun = await run("vector");
-  result = JSON.stringify({ graph: graphRun, map: mapRun, labels: labelPass() });
+  result = JSON.stringify({ graph: graphRun, map: mapRun, labels: labelPass(), ticks: ticks() });
 } catch (error) {
   result = JSON.stringify({ error: String(error) });
 }
