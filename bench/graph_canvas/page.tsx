@@ -1,0 +1,121 @@
+// Benchmark page: the link graph with 10,000 notes and the semantic map with 10,000 clustered
+// points, each fed by a stand-in back end; records frame intervals while the layout runs, the
+// time from the answer to the first drawn frame, and the map's label pass alone; posts them to /result.
+import { render } from "solid-js/web";
+import { GraphView } from "../../apps/desktop/src/graph/GraphView";
+import { VectorMapView } from "../../apps/desktop/src/graph/VectorMapView";
+import { cachedMeasure, mapLayout, mapSimulation, placeLabels } from "../../apps/desktop/src/graph/mapModel";
+import { graphSimulation, keptGraph } from "../../apps/desktop/src/graph/graphModel";
+import { fitView } from "../../apps/desktop/src/graph/viewTransform";
+
+const N = 10000;
+const CLUSTERS = 40;
+let seed = 7;
+const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32);
+
+const ids = Array.from({ length: N }, (_, i) => `note-${i}`);
+const tags = ["ai", "projects", "daily", "reading", "research", "misc"];
+const graph = {
+  nodes: ids.map((id, i) => ({ id, title: `Note number ${i} about a topic`, tags: i % 7 === 0 ? [] : [tags[i % tags.length]], weight: i % 5 })),
+  // About two links a note, mostly to nearby notes as a real vault has.
+  edges: ids.flatMap((id, i) => [1, 2].map(() => ({ source: id, target: ids[(i + 1 + Math.floor(random() * 50)) % N] }))),
+};
+const map = {
+  points: ids.map((id, i) => ({ note_id: id, title: `Semantic note ${i} on cluster ${i % CLUSTERS}`, path: `${id}.md`, x: 0, y: 0, cluster: i % CLUSTERS })),
+  edges: ids.flatMap((_, i) => [CLUSTERS, 2 * CLUSTERS].map((step) => ({ a: i, b: (i + step) % N }))),
+};
+
+let answeredAt = 0;
+(window as unknown as { webkit: unknown }).webkit = {
+  messageHandlers: {
+    ipc: {
+      async postMessage(message: { cmd: string }) {
+        answeredAt = performance.now();
+        if (message.cmd === "graph_data") return { ok: true, data: graph };
+        if (message.cmd === "vector_map") return { ok: true, data: map };
+        return { ok: true, data: 1 };
+      },
+    },
+  },
+};
+
+const firstPaint = { at: 0 };
+const fillRect = CanvasRenderingContext2D.prototype.fillRect;
+CanvasRenderingContext2D.prototype.fillRect = function (...args: Parameters<typeof fillRect>) {
+  if (firstPaint.at === 0) firstPaint.at = performance.now();
+  return fillRect.apply(this, args);
+};
+
+async function frames(ms: number): Promise<number[]> {
+  const intervals: number[] = [];
+  let last = performance.now();
+  const end = last + ms;
+  await new Promise<void>((resolve) => {
+    const step = (now: number) => {
+      intervals.push(now - last);
+      last = now;
+      if (now < end) requestAnimationFrame(step);
+      else resolve();
+    };
+    requestAnimationFrame(step);
+  });
+  return intervals;
+}
+
+async function run(view: "graph" | "vector") {
+  const stage = document.getElementById("stage")!;
+  firstPaint.at = 0;
+  const dispose = render(() => (view === "graph" ? <GraphView notes={ids.map((id) => ({ id }))} onOpen={() => {}} /> : <VectorMapView notes={ids.map((id) => ({ id }))} onOpen={() => {}} />), stage);
+  const intervals = await frames(6000);
+  const firstFrameMs = firstPaint.at - answeredAt;
+  dispose();
+  return { intervals, firstFrameMs };
+}
+
+/** The layout's own cost: milliseconds per simulation tick, first ten ticks. */
+function ticks() {
+  const { nodes, links } = keptGraph(graph, ids);
+  const simulation = graphSimulation(nodes, links, 1280, 800).stop();
+  const graphMs: number[] = [];
+  for (let i = 0; i < 10; i++) {
+    const start = performance.now();
+    simulation.tick();
+    graphMs.push(performance.now() - start);
+  }
+  const layout = mapLayout(map);
+  const mapSim = mapSimulation(layout.points, layout.links, 1280, 800).stop();
+  const mapMs: number[] = [];
+  for (let i = 0; i < 10; i++) {
+    const start = performance.now();
+    mapSim.tick();
+    mapMs.push(performance.now() - start);
+  }
+  return { graphMs, mapMs };
+}
+
+function labelPass() {
+  const { points, links } = mapLayout(map);
+  const simulation = mapSimulation(points, links, 1280, 800).stop();
+  simulation.tick(120);
+  const view = fitView(points, () => 5, 1280, 800, 80)!;
+  const ctx = document.createElement("canvas").getContext("2d")!;
+  ctx.font = "11px sans-serif";
+  const measure = cachedMeasure((text) => ctx.measureText(text).width);
+  const times: number[] = [];
+  for (let i = 0; i < 10; i++) {
+    const start = performance.now();
+    placeLabels({ points, hovered: null, neighbours: [], view, width: 1280, height: 800, measure });
+    times.push(performance.now() - start);
+  }
+  return { firstMs: times[0], laterMs: times.slice(1) };
+}
+
+let result: string;
+try {
+  const graphRun = await run("graph");
+  const mapRun = await run("vector");
+  result = JSON.stringify({ graph: graphRun, map: mapRun, labels: labelPass(), ticks: ticks() });
+} catch (error) {
+  result = JSON.stringify({ error: String(error) });
+}
+await fetch("/result", { method: "POST", body: result });
