@@ -13,6 +13,8 @@ import { NoteList } from "./NoteList";
 import { CalendarView } from "./CalendarView";
 import { TimelineView } from "./TimelineView";
 import { EmptyState } from "./EmptyState";
+import { GraphView } from "../graph/GraphView";
+import { VectorMapView } from "../graph/VectorMapView";
 
 export interface VaultViewProps {
   refreshCounter: Accessor<number>;
@@ -77,12 +79,15 @@ export function VaultView(props: VaultViewProps) {
           <Match when={vaultView() === "timeline"}>
             <TimelineView notes={shown()} now={now()} onChanged={props.onChanged} />
           </Match>
-          {/* The graph and the vector map fill these bodies. */}
           <Match when={vaultView() === "graph"}>
-            <div class="vt-graph-body h-full" />
+            <div class="vt-graph-body h-full">
+              <GraphView notes={shown()} />
+            </div>
           </Match>
           <Match when={vaultView() === "vector"}>
-            <div class="vt-vector-body h-full" />
+            <div class="vt-vector-body h-full">
+              <VectorMapView notes={shown()} />
+            </div>
           </Match>
           <Match when={shown().length === 0}>
             <EmptyState />
