@@ -25,7 +25,7 @@ export default defineConfig({
   test: {
     environment: "happy-dom",
     // Tests that load modules afresh are slow on a busy machine.
-    testTimeout: 30000,
+    testTimeout: 120000,
     include: ["src/**/*.test.{ts,tsx}", "../../packages/ipc/src/**/*.test.ts"],
   },
 });

@@ -5,9 +5,12 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include <boost/asio/post.hpp>
 
@@ -20,6 +23,7 @@
 #include "vantorel_lib/panic_log.hpp"
 #include "vantorel_lib/runtime.hpp"
 #include "vantorel_lib/single_instance.hpp"
+#include "vantorel_lib/vault_session.hpp"
 #include "webview/desktop_window.hpp"
 
 namespace vantorel_lib {
@@ -53,14 +57,52 @@ std::optional<fs::path> choose_model_folder() {
   return model_folder::first_with_model(model_folder::desktop_candidates(resource_folder(), error ? "." : cwd));
 }
 
-// Members in reverse order of teardown: the runtime's tasks stop before anything
-// they reach goes away.
+// From the window's closing (or a signal) to the end of the process, whatever still runs.
+constexpr auto kExitBound = std::chrono::milliseconds(1000);
+
+// Ends the process with status 0 once `bound` has passed, should the orderly teardown
+// wait on something that does not end (a command blocked on another process's lock, a
+// long embedding pass). The files are safe either way: notes are replaced whole and
+// the database keeps its journal.
+void end_after(std::chrono::milliseconds bound) {
+  std::thread([bound] {
+    std::this_thread::sleep_for(bound);
+    std::fflush(stdout);
+    std::_Exit(0);
+  }).detach();
+}
+
+// The runtime is the last member, so it outlives everything that holds timers or work
+// on it; the destructor stops the vault's own tasks, then the runtime, before any
+// member goes.
 struct Desktop {
+  Runtime runtime;
   state::AppState state;
   std::shared_ptr<embed_engine::EmbedEngine> engine;
   std::unique_ptr<webview::DesktopWindow> window;
   std::unique_ptr<single_instance::Guard> instance;
-  Runtime runtime;
+
+  Desktop() = default;
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+  ~Desktop() { wind_down(); }
+
+  void wind_down() {
+    if (window) window->hide();
+    // The session's sync task and watcher are stopped while the runtime that runs
+    // their timers still exists. A command that keeps the state's lock past the bound
+    // leaves the end to `end_after`.
+    std::shared_ptr<state::VaultSession> session;
+    const auto give_up = std::chrono::steady_clock::now() + kExitBound;
+    while (!state.lock.try_lock()) {
+      if (std::chrono::steady_clock::now() > give_up) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    session = std::move(state.session);
+    state.lock.unlock();
+    session.reset();
+    runtime.shut_down();
+  }
 };
 
 // Runs once when the loop is ready.
@@ -132,6 +174,8 @@ int run_desktop(const std::vector<std::string>& argv) {
 
   desktop.window->show();
   gtk_main();
+  end_after(kExitBound);
+  desktop.wind_down();
   return 0;
 }
 

@@ -83,6 +83,9 @@ vantorel_storage::Expected<void, std::string> serve(std::vector<std::string> arg
   auto pool = vantorel_core::db::open_pool(*workspace);
   if (!pool) return failure(pool.error());
   if (auto migrated = vantorel_core::db::migrate(*pool); !migrated) return failure(migrated.error());
+  if (auto gathered = vantorel_core::db::refresh_statistics_if_missing(*pool); !gathered) {
+    log->warn("planner statistics failed error={:?}", gathered.error().message());
+  }
 
   // 5. Full-text back-fill.
   if (auto filled = vantorel_core::fts::backfill_if_needed(*pool); !filled) {

@@ -10,7 +10,11 @@ Runtime::Runtime()
     : tasks_(std::max(2u, std::thread::hardware_concurrency())),
       blocking_(std::max(4u, std::thread::hardware_concurrency())) {}
 
-Runtime::~Runtime() {
+Runtime::~Runtime() { shut_down(); }
+
+void Runtime::shut_down() {
+  if (joined_) return;
+  joined_ = true;
   tasks_.stop();
   blocking_.stop();
   tasks_.join();

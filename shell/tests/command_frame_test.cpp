@@ -30,7 +30,7 @@ InvokeAnswer run(const CommandRow& row, std::string_view args, InvokeServices se
     ++answers;
     out = std::move(answer);
   };
-  row.run(row, services, args, resolve);
+  row.run(row, services, std::string(args), resolve);
   EXPECT_EQ(answers, 1) << row.name;
   return out;
 }

@@ -55,7 +55,14 @@ TEST(PathLengthTest, CountsCharactersNotBytes) {
   std::string japanese;
   for (int i = 0; i < 150; ++i) japanese += "あ";
   EXPECT_EQ(japanese.size(), 450u);
-  EXPECT_TRUE(commands::validate_path_length(japanese));
+  EXPECT_TRUE(commands::validate_path_length(japanese.substr(0, 255) + "/" + japanese.substr(255)));
+  // 150 characters pass the count but make a name no file system takes.
+  const auto too_many_bytes = commands::validate_path_length(japanese);
+  ASSERT_FALSE(too_many_bytes);
+  EXPECT_EQ(too_many_bytes.error().kind, "InvalidArg");
+  EXPECT_FALSE(too_many_bytes.error().retriable);
+  EXPECT_EQ(too_many_bytes.error().message,
+            "name too long (450 bytes, max 255 bytes per file or folder name): " + japanese);
   const auto too_long = commands::validate_path_length(std::string(201, 'a'));
   ASSERT_FALSE(too_long);
   EXPECT_EQ(too_long.error().kind, "InvalidArg");

@@ -120,14 +120,17 @@ TEST_F(NoteCreateTest, NewNotesNeverLandOutsideTheVaultOrInHiddenFolders) {
   const fs::path outside = temp_home_.make_dir("outside");
   fs::create_symlink(outside, vault_ / "out");
   fs::create_directories(vault_ / ".trash");
-  const std::vector<std::string> answered = {
-      create({{"title", "x"}, {"relativePath", "out/Escape"}})["path"].get<std::string>(),
-      call("note_import", R"({"filename":"Escape.md","content":"x","folder":"out"})")["path"].get<std::string>(),
+  // A folder that is a link out of the vault is refused, not folded into a name at the top.
+  const std::vector<nlohmann::ordered_json> refusals = {
+      create({{"title", "x"}, {"relativePath", "out/Escape"}}, false),
+      call("note_import", R"({"filename":"Escape.md","content":"x","folder":"out"})", false),
   };
-  for (const auto& path : answered) {
-    EXPECT_EQ(path.find('/'), std::string::npos) << path << " is folded into a name at the top";
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(vault_ / path))) << path;
+  for (const auto& refusal : refusals) {
+    EXPECT_EQ(refusal["kind"], "InvalidArg") << refusal;
+    EXPECT_EQ(refusal["message"], "path leads outside the vault");
   }
+  EXPECT_FALSE(fs::exists(vault_ / "outEscape.md"));
+  EXPECT_FALSE(fs::exists(vault_ / "outEscape.md.md"));
   // A name that would stay hidden from the index is refused.
   EXPECT_EQ(create({{"title", "x"}, {"relativePath", ".trash/Hidden"}}, false)["kind"], "InvalidArg");
   EXPECT_TRUE(fs::is_empty(outside));

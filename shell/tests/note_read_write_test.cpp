@@ -116,14 +116,15 @@ TEST_F(NoteReadWriteTest, WriteOfAMissingOrUnreadableFileStoresNoVersion) {
 }
 
 TEST_F(NoteReadWriteTest, TheReplacedTextIsKeptEvenWhenTheReindexFails) {
-  // A note row at a symbolic link: the write reaches the real file, the re-index of the
-  // stored path refuses the link and the command fails, but the text it replaced stays.
+  // A note row at a symbolic link: the write reaches the real file and the re-index of
+  // the stored path refuses the link. The save happened, so it is answered as one, and
+  // the text it replaced stays.
   write_note("Real.md", "precious\n");
   fs::create_symlink("Real.md", vault_ / "Link.md");
   add_note("n-link", "Link.md");
 
-  const auto failed = write("n-link", "replacement\n", false);
-  EXPECT_EQ(failed["kind"], "Io") << failed;
+  const auto saved = write("n-link", "replacement\n");
+  EXPECT_EQ(saved["id"], "n-link") << saved;
   EXPECT_EQ(read_file(vault_ / "Real.md"), "replacement\n");
   EXPECT_EQ(history_of("n-link"), std::vector<std::string>{"precious\n"});
 }

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <thread>
 
 #include <fmt/format.h>
@@ -125,6 +127,12 @@ std::string sodium_ready_decode(const std::string& text) {
   return out;
 }
 
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
 std::string manifest(const std::string& version, const std::string& url, const std::string& signature) {
   return json{{"version", version},
               {"notes", "fixes"},
@@ -162,7 +170,7 @@ TEST_F(UpdaterTest, CheckDownloadInstall) {
   EXPECT_EQ(update.body, "fixes");
 
   std::vector<json> messages;
-  auto bytes = download(update, [&](const json& message) { messages.push_back(message); });
+  auto bytes = download(config, update, [&](const json& message) { messages.push_back(message); });
   ASSERT_TRUE(bytes) << bytes.error();
   EXPECT_EQ(*bytes, new_program);
   ASSERT_GE(messages.size(), 3u);
@@ -181,7 +189,7 @@ TEST_F(UpdaterTest, CheckDownloadInstall) {
   EXPECT_TRUE((fs::status(target).permissions() & fs::perms::owner_exec) != fs::perms::none);
 }
 
-TEST_F(UpdaterTest, RefusedSignaturesLeaveTheProgramUntouched) {
+TEST_F(UpdaterTest, RefusedSignaturesFailTheDownloadAndTheInstall) {
   const fs::path target = temp_home_.root() / "vantorel";
   vantorel_testing::write_file(target, "old program");
   const Config config{"", key.public_file_b64(), "0.1.0", current_target(), target};
@@ -192,22 +200,33 @@ TEST_F(UpdaterTest, RefusedSignaturesLeaveTheProgramUntouched) {
   // The trusted comment is covered too: changing it breaks the global signature.
   std::string relabelled = sodium_ready_decode(good);
   relabelled.replace(relabelled.find("timestamp:1"), 11, "timestamp:2");
+  LocalServer server({{"/program", new_program}, {"/tampered", tampered}});
+  const auto beside_before = names_in(target.parent_path());
 
   const struct {
     const char* name;
+    std::string path;
     std::string bytes;
     std::string signature;
   } cases[] = {
-      {"tampered archive", tampered, good},
-      {"another key", new_program, other.sign_b64(new_program, "timestamp:1")},
-      {"edited trusted comment", new_program, b64(relabelled)},
-      {"garbage signature", new_program, b64("nonsense")},
+      {"tampered archive", "/tampered", tampered, good},
+      {"another key", "/program", new_program, other.sign_b64(new_program, "timestamp:1")},
+      {"edited trusted comment", "/program", new_program, b64(relabelled)},
+      {"garbage signature", "/program", new_program, b64("nonsense")},
   };
   for (const auto& c : cases) {
     Update update;
+    update.url = server.url(c.path);
     update.signature = c.signature;
+    std::vector<std::string> events;
+    auto downloaded = download(config, update, [&](const json& message) { events.push_back(message["event"]); });
+    EXPECT_FALSE(downloaded) << c.name;
+    EXPECT_FALSE(events.empty()) << c.name << ": the transfer itself ran";
+    EXPECT_TRUE(std::find(events.begin(), events.end(), "Finished") == events.end()) << c.name;
+    // Bytes that reach install by another way are refused there as well.
     EXPECT_FALSE(install(config, update, c.bytes)) << c.name;
     EXPECT_EQ(vantorel_testing::read_file(target), "old program") << c.name;
+    EXPECT_EQ(names_in(target.parent_path()), beside_before) << c.name << ": nothing written beside the program";
   }
   Update legacy;
   legacy.signature = key.sign_b64(new_program, "t", /*prehashed=*/false);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -287,7 +288,7 @@ TEST_F(VaultSessionTest, ScanAndResetKeepHistoryAndLocksWithTheirPaths) {
   fs::create_directories(root / ".trash");
   fs::rename(root / "gone.md", root / ".trash" / "gone.md");  // the watcher retires it
   ASSERT_TRUE(wait_until([&] { return events_named("vault://changed").back().find("gone.md") != std::string::npos; }));
-  EXPECT_EQ(ok("notes_scan"), json::parse(R"({"inserted":0,"updated":0,"unchanged":3,"deleted":0,"note_count":3})"));
+  EXPECT_EQ(ok("notes_scan"), json::parse(R"({"inserted":0,"updated":0,"unchanged":3,"deleted":0,"note_count":3,"damaged_index":null})"));
 
   auto db = pool();
   auto id_of = [&](const std::string& path) {
@@ -322,7 +323,7 @@ TEST_F(VaultSessionTest, ScanAndResetKeepHistoryAndLocksWithTheirPaths) {
     ASSERT_TRUE((*lease)->execute_script("DROP TRIGGER fail_reattach"));
   }
   EXPECT_EQ(ok("vault_reset_index"),
-            json::parse(R"({"inserted":3,"updated":0,"unchanged":0,"deleted":0,"note_count":3})"));
+            json::parse(R"({"inserted":3,"updated":0,"unchanged":0,"deleted":0,"note_count":3,"damaged_index":null})"));
   const std::string new_a = id_of("a.md"), new_b = id_of("b.md");
   EXPECT_NE(new_a, a);
   EXPECT_EQ(rows_of(db, "SELECT note_id, content FROM note_history ORDER BY id"),
@@ -331,6 +332,53 @@ TEST_F(VaultSessionTest, ScanAndResetKeepHistoryAndLocksWithTheirPaths) {
   EXPECT_EQ(rows_of(db, "SELECT COUNT(*) FROM notes WHERE path = 'gone.md'"), (Rows{{"0"}}));
   EXPECT_TRUE(fs::exists(root / ".trash" / "gone.md"));
   (void)new_b;
+}
+
+TEST_F(VaultSessionTest, ResetOfADamagedIndexKeepsItAsideAndRebuildsFromTheFiles) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) names.push_back("n" + std::to_string(i) + ".md");
+  const fs::path root = indexed_vault("damaged", names);
+  write_file(root / ".vantorel" / "state.json",
+             R"({"v":1,"notes":{"n1.md":{"locked":true,"ts":1700000000000}},"folders":{}})");
+  ok("vault_pick_existing", {{"path", root.string()}});
+  const fs::path workspace = vantorel_lib::commands::session_handles(harness.state)->pool.workspace_dir();
+  {
+    auto lease = pool().acquire();
+    ASSERT_TRUE(lease);
+    ASSERT_TRUE((*lease)->execute_script("PRAGMA wal_checkpoint(TRUNCATE)"));
+  }
+  // The middle of the file overwritten, as a failing disk or a careless copy leaves it.
+  const fs::path database = workspace / "meta.db";
+  const auto size = fs::file_size(database);
+  {
+    std::fstream file(database, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(size / 2));
+    const std::string garbage(size / 4, '\x5a');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+  }
+
+  const json answer = ok("vault_reset_index");
+  EXPECT_EQ(answer["inserted"], 300);
+  EXPECT_EQ(answer["note_count"], 300);
+  ASSERT_TRUE(answer["damaged_index"].is_string()) << answer;
+  const std::string told = answer["damaged_index"];
+  EXPECT_NE(told.find("version history"), std::string::npos) << told;
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(workspace)) {
+    if (entry.path().filename().string().starts_with("meta.db.damaged-")) kept.push_back(entry.path());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(told.find(kept.front().string()), std::string::npos);
+  EXPECT_EQ(fs::file_size(kept.front()), size) << "the damaged file is kept as it was";
+
+  // The new index works: lists, writes, integrity; the lock comes back from state.json.
+  EXPECT_EQ(rows_of(pool(), "PRAGMA quick_check"), (Rows{{"ok"}}));
+  EXPECT_EQ(ok("notes_list", {{"sort", "TitleAsc"}, {"limit", 0}, {"offset", 0}}).size(), 300u);
+  const std::string id = rows_of(pool(), "SELECT id FROM notes WHERE path = 'n2.md'").at(0).at(0);
+  ok("note_write", {{"id", id}, {"body", "rewritten\n"}});
+  EXPECT_TRUE(wait_until([&] { return rows_of(pool(), "SELECT locked FROM notes WHERE path = 'n1.md'") == Rows{{"1"}}; }));
+  // A second reset finds the index sound again.
+  EXPECT_TRUE(ok("vault_reset_index")["damaged_index"].is_null());
 }
 
 TEST_F(VaultSessionTest, TemplatesFolderFromObsidianSettings) {

@@ -254,4 +254,4 @@ export async function waitFor(probe, timeoutMs, message) {
   throw new Error(`${message}${lastError ? `: ${lastError.message}` : ""}`);
 }
 
-export { Child, sleep };
+export { Child, sleep, groupAlive };

@@ -1,6 +1,8 @@
 // Note version history: storing snapshots with collapse and pruning, listing and reading them
 #include "query_support.hpp"
+#include "vantorel_core/digest.hpp"
 #include "vantorel_core/history.hpp"
+#include "vantorel_core/note_files.hpp"
 
 namespace vantorel_core::history {
 
@@ -75,6 +77,27 @@ Result<void> record_snapshot(const db::Pool& pool, std::string_view note_id, std
 Result<void> record_before_restore(const db::Pool& pool, std::string_view note_id, std::string_view text,
                                    std::int64_t now_secs) {
   return store_version(pool, note_id, text, now_secs, Window::Ignore);
+}
+
+bool WriterRecord::wrote_last(std::string_view note_path, std::string_view text) const {
+  const auto digest = digest::sha256(text);
+  std::lock_guard lock(mutex_);
+  const auto found = digests_.find(std::string(note_path));
+  return found != digests_.end() && found->second == digest;
+}
+
+void WriterRecord::remember(std::string_view note_path, std::string_view text) {
+  // Compared later with the file's text as read back, which is normalised.
+  const bool normal = text.find('\r') == std::string_view::npos && !text.starts_with("\xEF\xBB\xBF");
+  auto digest = digest::sha256(normal ? text : std::string_view(note_files::normalize_body(text)));
+  std::lock_guard lock(mutex_);
+  digests_.insert_or_assign(std::string(note_path), digest);
+}
+
+Result<void> record_replaced(const db::Pool& pool, std::string_view note_id, std::string_view text,
+                             std::int64_t now_secs, const WriterRecord& writer, std::string_view note_path) {
+  const Window window = writer.wrote_last(note_path, text) ? Window::Collapse : Window::Ignore;
+  return store_version(pool, note_id, text, now_secs, window);
 }
 
 Result<std::vector<VersionInfo>> versions_for_note(const db::Pool& pool, std::string_view note_id) {

@@ -413,7 +413,11 @@ Result<ScanReport> full_scan(const db::Pool& pool, const std::filesystem::path& 
   // writer checkpoints as usual.
   std::optional<db::WalCheckpointer> checkpoints;
   if (auto second = pool.try_acquire()) checkpoints.emplace(**lease, std::move(*second));
-  return scan_on(**lease, vault_root, [&pool] { return pool.is_closed(); });
+  auto report = scan_on(**lease, vault_root, [&pool] { return pool.is_closed(); });
+  if (!report) return report;
+  // A scan may have filled or emptied the tables: the planner's picture follows.
+  if (auto done = db::refresh_statistics(**lease); !done) return fail(std::move(done).error());
+  return report;
 }
 
 Result<ScanReport> full_scan(const IndexLock& /*held*/, db::Connection& conn, const std::filesystem::path& vault_root) {

@@ -28,7 +28,8 @@ bool hidden_folder(std::string_view name, Hidden rule) {
 
 // Returns an error only under OnError::Stop.
 std::optional<StorageError> walk_dir(const std::filesystem::path& dir, const std::filesystem::path& rel, int depth,
-                                     OnError policy, const std::function<void(const Entry&)>& on_file, Hidden hidden) {
+                                     OnError policy, const std::function<void(const Entry&)>& on_file, Hidden hidden,
+                                     const std::function<bool(const Entry&)>& on_folder) {
   std::unique_ptr<DIR, DirCloser> handle(opendir(dir.c_str()));
   if (!handle) {
     if (policy == OnError::Skip) return std::nullopt;
@@ -55,7 +56,9 @@ std::optional<StorageError> walk_dir(const std::filesystem::path& dir, const std
     }
     if (type == DT_DIR) {
       if (hidden_folder(name, hidden)) continue;
-      if (auto error = walk_dir(abs, rel / name, depth + 1, policy, on_file, hidden)) return error;
+      const std::filesystem::path rel_dir = rel / name;
+      if (on_folder && !on_folder(Entry{abs, rel_dir, name, depth + 1})) continue;
+      if (auto error = walk_dir(abs, rel_dir, depth + 1, policy, on_file, hidden, on_folder)) return error;
     } else if (type == DT_REG) {
       const std::filesystem::path rel_path = rel / name;
       on_file(Entry{abs, rel_path, name, depth + 1});
@@ -67,7 +70,13 @@ std::optional<StorageError> walk_dir(const std::filesystem::path& dir, const std
 
 std::optional<StorageError> walk_files(const std::filesystem::path& root, OnError policy,
                                        const std::function<void(const Entry&)>& on_file, Hidden hidden) {
-  return walk_dir(root, std::filesystem::path(), 0, policy, on_file, hidden);
+  return walk_dir(root, std::filesystem::path(), 0, policy, on_file, hidden, {});
+}
+
+std::optional<StorageError> walk_tree(const std::filesystem::path& root, OnError policy,
+                                      const std::function<bool(const Entry&)>& on_folder,
+                                      const std::function<void(const Entry&)>& on_file, Hidden hidden) {
+  return walk_dir(root, std::filesystem::path(), 0, policy, on_file, hidden, on_folder);
 }
 
 std::string_view extension_of(std::string_view name) {

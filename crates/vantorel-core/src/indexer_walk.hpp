@@ -8,7 +8,8 @@
 #include "vantorel_core/indexer_images.hpp"
 #include "vantorel_storage/error.hpp"
 
-// The recursive walk of a vault folder shared by the full scan and the image-name map:
+// The recursive walk of a vault folder shared by the full scan, the image-name map and
+// the folder tree:
 // entries in the order the file system lists them, a folder's contents right after it,
 // symbolic links neither followed nor reported, folders below the root whose UTF-8
 // name begins with "." not entered.
@@ -32,6 +33,13 @@ enum class Hidden { Utf8DotFolders, AnyDotFolder };
 std::optional<vantorel_storage::StorageError> walk_files(const std::filesystem::path& root, OnError policy,
                                                          const std::function<void(const Entry&)>& on_file,
                                                          Hidden hidden = Hidden::Utf8DotFolders);
+
+// The same, with on_folder called for every folder below the root before its contents
+// (a hidden one is not reported); the folder is entered only when it returns true.
+std::optional<vantorel_storage::StorageError> walk_tree(const std::filesystem::path& root, OnError policy,
+                                                        const std::function<bool(const Entry&)>& on_folder,
+                                                        const std::function<void(const Entry&)>& on_file,
+                                                        Hidden hidden);
 
 // The part of a file name after its last "." ("" when there is none, or when the only
 // "." is the first character).

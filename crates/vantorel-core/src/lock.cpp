@@ -1,6 +1,7 @@
 // Locked notes and folders: the flags, their listing and the checks that hide locked notes
 #include "query_support.hpp"
 #include "escape_like.hpp"
+#include "like_prefix_ranges.hpp"
 #include "vantorel_core/lock.hpp"
 
 namespace vantorel_core::lock {
@@ -48,17 +49,27 @@ Result<std::vector<std::string>> sorted_locked_folders(db::Connection& conn) {
 }  // namespace
 
 Result<std::unordered_set<std::string>> locked_note_ids(db::Connection& conn) {
-  auto flagged = text_column(conn, "SELECT id FROM notes WHERE locked = 1 AND deleted_at IS NULL");
+  // Both reads go through the lock flag's and the path's own indexes (the unary "+"
+  // keeps the planner off the live-note index, which every live note matches): asked
+  // before every assistant search, they must not walk the vault.
+  auto flagged = text_column(conn, "SELECT id FROM notes WHERE locked = 1 AND +deleted_at IS NULL");
   if (!flagged) return fail(std::move(flagged).error());
   std::unordered_set<std::string> ids(flagged->begin(), flagged->end());
 
   auto folders = text_column(conn, "SELECT path FROM folder_locks");
   if (!folders) return fail(std::move(folders).error());
   for (const auto& folder : *folders) {
-    const std::string pattern = escape_like(folder) + "/%";
+    std::vector<std::string> texts;
+    const std::string prefix = folder + "/";
+    std::string sql = "SELECT n.id FROM " + prefix_ranges_join("r", "notes n", "n.path", prefix, texts) +
+                      " WHERE n.path LIKE ? ESCAPE '\\' AND +n.deleted_at IS NULL";
+    texts.push_back(escape_like(prefix) + "%");
     auto done = qs::query_rows(
-        conn, "SELECT id FROM notes WHERE path LIKE ? ESCAPE '\\' AND deleted_at IS NULL",
-        [&](db::Statement& stmt) { stmt.bind_all(pattern); },
+        conn, sql,
+        [&](db::Statement& stmt) {
+          int index = 0;
+          for (const auto& text : texts) stmt.bind(++index, text);
+        },
         [&](const db::Statement& stmt) { ids.insert(stmt.text(0)); });
     if (!done) return fail(std::move(done).error());
   }

@@ -128,6 +128,10 @@ Expected<Location, Failure> locate(const fs::path& vault_root, std::string_view 
   std::string real_disk_rel = real->lexically_relative(*root).generic_string();
   if (real_disk_rel == ".") real_disk_rel.clear();
   location.real_rel = vantorel_storage::path::rel_to_posix(real_disk_rel);
+  // A link inside the vault may not lead into a hidden folder either.
+  for (const std::string_view component : split_path(location.real_rel)) {
+    if (component.starts_with('.')) return unexpected(Failure{Refusal::Hidden, {}});
+  }
   location.real = std::move(*real);
   if (location.real_rel != real_disk_rel && !location.real_rel.empty()) {
     // Another spelling on disk: the stored NFC path stands for this file only when it

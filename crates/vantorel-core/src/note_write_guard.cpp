@@ -19,9 +19,9 @@ std::error_code last_error() { return std::error_code(errno, std::system_categor
 
 // Blocks until the byte is ours. The lock belongs to the open file description, so
 // two descriptors of one process exclude each other like two processes do.
-std::error_code lock_byte(int fd, std::uint64_t offset) {
+std::error_code lock_byte(int fd, std::uint64_t offset, bool exclusive) {
   struct flock range {};
-  range.l_type = F_WRLCK;
+  range.l_type = exclusive ? F_WRLCK : F_RDLCK;
   range.l_whence = SEEK_SET;
   range.l_start = static_cast<off_t>(offset);
   range.l_len = 1;
@@ -31,7 +31,24 @@ std::error_code lock_byte(int fd, std::uint64_t offset) {
   }
 }
 
+struct Wanted {
+  std::uint64_t offset;
+  bool exclusive;
+};
+
+// Every folder above a note, shared: "a/b/n.md" gives "a" and "a/b".
+void add_folders_above(std::vector<Wanted>& wanted, std::string_view nfc_path) {
+  for (std::size_t slash = nfc_path.find('/'); slash != std::string_view::npos; slash = nfc_path.find('/', slash + 1)) {
+    if (slash > 0) wanted.push_back({folder_lock_offset(nfc_path.substr(0, slash)), false});
+  }
+}
+
 }  // namespace
+
+std::uint64_t folder_lock_offset(std::string_view nfc_folder) {
+  // No note path begins with "/": a folder's byte is never the byte of a note's path.
+  return lock_offset("/" + std::string(nfc_folder));
+}
 
 std::uint64_t lock_offset(std::string_view nfc_path) {
   // FNV-1a: stable across processes and builds, which std::hash need not be.
@@ -49,17 +66,30 @@ Result<NoteWriteGuard> NoteWriteGuard::acquire(const std::filesystem::path& work
 }
 
 Result<NoteWriteGuard> NoteWriteGuard::acquire(const std::filesystem::path& workspace_dir,
-                                               std::span<const std::string> nfc_paths) {
+                                               std::span<const std::string> nfc_paths,
+                                               std::span<const std::string> nfc_folders) {
   const auto file = workspace_dir / kLockFileName;
   vantorel_storage::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (!fd.valid()) return fail(CoreError::io(last_error()));
-  std::vector<std::uint64_t> offsets;
-  offsets.reserve(nfc_paths.size());
-  for (const auto& path : nfc_paths) offsets.push_back(lock_offset(path));
-  std::sort(offsets.begin(), offsets.end());
-  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
-  for (const std::uint64_t offset : offsets) {
-    if (auto error = lock_byte(fd.get(), offset)) return fail(CoreError::io(error));
+  std::vector<Wanted> wanted;
+  for (const auto& path : nfc_paths) {
+    wanted.push_back({lock_offset(path), true});
+    add_folders_above(wanted, path);
+  }
+  for (const auto& folder : nfc_folders) {
+    if (folder.empty()) continue;
+    wanted.push_back({folder_lock_offset(folder), true});
+    add_folders_above(wanted, folder);
+  }
+  // Ascending offsets, an exclusive wish first among equals; then one lock per byte.
+  std::sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) {
+    return a.offset != b.offset ? a.offset < b.offset : a.exclusive > b.exclusive;
+  });
+  wanted.erase(std::unique(wanted.begin(), wanted.end(),
+                           [](const Wanted& a, const Wanted& b) { return a.offset == b.offset; }),
+               wanted.end());
+  for (const Wanted& byte : wanted) {
+    if (auto error = lock_byte(fd.get(), byte.offset, byte.exclusive)) return fail(CoreError::io(error));
   }
   return NoteWriteGuard(std::move(fd));
 }

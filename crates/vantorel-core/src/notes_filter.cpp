@@ -6,6 +6,7 @@
 
 #include "query_support.hpp"
 #include "escape_like.hpp"
+#include "like_prefix_ranges.hpp"
 
 namespace vantorel_core::notes {
 
@@ -40,17 +41,24 @@ bool NoteFilter::any() const {
 
 Result<std::vector<std::string>> filtered_ids(db::Connection& conn, const NoteFilter& filter, FilterOrder order,
                                               std::int64_t limit, std::int64_t offset) {
-  std::string sql = "SELECT n.id FROM notes n WHERE n.deleted_at IS NULL";
-  // The texts are bound first, then the numbers, in the order of their clauses.
+  // The texts are bound first, then the numbers, in the order of their placeholders.
   std::vector<std::string> texts;
   std::vector<std::int64_t> numbers;
-  if (!filter.folder.empty()) {
+  // A folder or prefix drives the read through the path index: the ranges of its
+  // spellings joined with the notes (an OR of ranges would lose to a walk of the whole
+  // index in path order), then LIKE's own prefix match (ASCII letters in either case).
+  const std::string folder_prefix = filter.folder.empty() ? std::string() : filter.folder + "/";
+  const std::string& driver = !folder_prefix.empty() ? folder_prefix : filter.path_prefix;
+  // A folder, prefix or tag picks few notes through its own index; the live-note index
+  // (every live note) is kept out of the planner's choice then.
+  const bool narrowed = !driver.empty() || !filter.tag.empty();
+  std::string sql = "SELECT n.id FROM ";
+  sql += driver.empty() ? "notes n" : prefix_ranges_join("r", "notes n", "n.path", driver, texts);
+  sql += narrowed ? " WHERE +n.deleted_at IS NULL" : " WHERE n.deleted_at IS NULL";
+  for (const std::string* prefix : {&folder_prefix, &filter.path_prefix}) {
+    if (prefix->empty()) continue;
     sql += " AND n.path LIKE ? ESCAPE '\\'";
-    texts.push_back(escape_like(filter.folder) + "/%");
-  }
-  if (!filter.path_prefix.empty()) {
-    sql += " AND n.path LIKE ? ESCAPE '\\'";
-    texts.push_back(escape_like(filter.path_prefix) + "%");
+    texts.push_back(escape_like(*prefix) + "%");
   }
   if (!filter.tag.empty()) {
     sql += " AND n.id IN (SELECT note_id FROM tags WHERE tag = ?)";

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "like_prefix_ranges.hpp"
 #include "query_support.hpp"
 #include "vantorel_core/notes.hpp"
 
@@ -168,11 +169,15 @@ Result<std::vector<NoteRow>> list(const db::Pool& pool, SortOrder order, std::in
 
 Result<std::vector<NoteRow>> list_tagged(const db::Pool& pool, SortOrder order, std::span<const std::string> tags) {
   // Driven by the tagged ids (the unary "+" keeps the planner off the live-note index,
-  // which would walk every live note).
+  // which would walk every live note). A comparison without case cannot use the tag
+  // index by itself: the index ranges of the tag's spellings pick the rows it tests.
   std::string sql = "SELECT n.id, n.path, n.title, n.excerpt, n.created_at, n.updated_at, n.word_count, n.cover_url, "
                     "n.starred FROM notes n WHERE +n.deleted_at IS NULL";
-  for (std::size_t i = 0; i < tags.size(); ++i) {
-    sql += " AND n.id IN (SELECT note_id FROM tags WHERE tag = ? COLLATE NOCASE)";
+  std::vector<std::string> texts;
+  for (const auto& tag : tags) {
+    sql += " AND n.id IN (SELECT t.note_id FROM " + prefix_ranges_join("r", "tags t", "t.tag", tag, texts) +
+           " WHERE t.tag = ? COLLATE NOCASE)";
+    texts.push_back(tag);
   }
   sql += " ORDER BY " + std::string(order_clause(order));
   return db::with_connection(pool, [&](db::Connection& conn) -> Result<std::vector<NoteRow>> {
@@ -181,7 +186,7 @@ Result<std::vector<NoteRow>> list_tagged(const db::Pool& pool, SortOrder order, 
         conn, sql,
         [&](db::Statement& stmt) {
           int index = 1;
-          for (const auto& tag : tags) stmt.bind(index++, std::string_view(tag));
+          for (const auto& text : texts) stmt.bind(index++, std::string_view(text));
         },
         [&](const db::Statement& stmt) { rows.push_back(read_row(stmt, true)); });
     if (!done) return fail(std::move(done).error());

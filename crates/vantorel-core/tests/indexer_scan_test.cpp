@@ -352,5 +352,16 @@ TEST_F(IndexerScanTest, BuildImageBasenames) {
                                         {"x.heic", "x.Heic"}}));
 }
 
+// Without statistics the planner reads every live note for a tag or path scope.
+TEST_F(IndexerScanTest, ScanGathersPlannerStatistics) {
+  for (int i = 0; i < 30; ++i) write_note("n" + std::to_string(i) + ".md", "#tag" + std::to_string(i % 3) + " text");
+  scan();
+  EXPECT_NE(scalar("SELECT COUNT(*) FROM sqlite_stat1 WHERE tbl = 'notes'"), "0");
+  EXPECT_NE(scalar("SELECT COUNT(*) FROM sqlite_stat1 WHERE tbl = 'tags'"), "0");
+  auto again = db::refresh_statistics_if_missing(pool());
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(*again);
+}
+
 }  // namespace
 }  // namespace vantorel_core

@@ -30,6 +30,33 @@ class NoteFilesToolsTest : public WriteToolsTest {
     std::sort(names.begin(), names.end());
     return names;
   }
+
+  // Fifteen edits and fifteen appends of one note from 30 threads at once; every one lands.
+  void edit_one_note_from_30_threads() {
+    std::string body;
+    for (int i = 0; i < 15; ++i) body += "line " + std::to_string(i) + " old\n";
+    write("n.md", body);
+    scan();
+    std::vector<std::thread> writers;
+    std::atomic<int> failures = 0;
+    for (int i = 0; i < 30; ++i) {
+      writers.emplace_back([&, i] {
+        const std::string n = std::to_string(i / 2);
+        auto done = i % 2 == 0 ? call("edit_note", args({{"path", "n.md"},
+                                                         {"old_string", "line " + n + " old"},
+                                                         {"new_string", "line " + n + " new"}}))
+                               : call("append_note", args({{"path", "n.md"}, {"content", "added " + std::to_string(i) + "\n"}}));
+        if (!done) ++failures;
+      });
+    }
+    for (auto& writer : writers) writer.join();
+    EXPECT_EQ(failures, 0);
+    const std::string text = read("n.md");
+    for (int i = 0; i < 15; ++i) {
+      EXPECT_THAT(text, HasSubstr("line " + std::to_string(i) + " new\n")) << i;
+      EXPECT_THAT(text, HasSubstr("added " + std::to_string(2 * i + 1) + "\n")) << i;
+    }
+  }
 };
 
 TEST_F(NoteFilesToolsTest, ADecomposedFileNameIsReachedByTheComposedPathTheIndexReports) {
@@ -101,29 +128,13 @@ TEST_F(NoteFilesToolsTest, TwoSpellingsSideBySideNeverStandForEachOther) {
   EXPECT_THAT(failure("read_note", args({{"path", "\xC3\xA9t\xC3\xA9.md"}})).message, StartsWith("ambiguous path: "));
 }
 
-TEST_F(NoteFilesToolsTest, ConcurrentEditsOfOneNoteAllLand) {
-  std::string body;
-  for (int i = 0; i < 15; ++i) body += "line " + std::to_string(i) + " old\n";
-  write("n.md", body);
-  scan();
-  std::vector<std::thread> writers;
-  std::atomic<int> failures = 0;
-  for (int i = 0; i < 30; ++i) {
-    writers.emplace_back([&, i] {
-      auto done = i % 2 == 0
-                      ? call("edit_note", args({{"path", "n.md"},
-                                                {"old_string", "line " + std::to_string(i / 2) + " old"},
-                                                {"new_string", "line " + std::to_string(i / 2) + " new"}}))
-                      : call("append_note", args({{"path", "n.md"}, {"content", "added " + std::to_string(i) + "\n"}}));
-      if (!done) ++failures;
-    });
-  }
-  for (auto& writer : writers) writer.join();
-  EXPECT_EQ(failures, 0);
-  const std::string text = read("n.md");
-  for (int i = 0; i < 15; ++i) {
-    EXPECT_THAT(text, HasSubstr("line " + std::to_string(i) + " new\n")) << i;
-    EXPECT_THAT(text, HasSubstr("added " + std::to_string(2 * i + 1) + "\n")) << i;
+TEST_F(NoteFilesToolsTest, ConcurrentEditsOfOneNoteAllLand) { edit_one_note_from_30_threads(); }
+
+// The same load round after round, for the address and thread sanitizer runs.
+TEST_F(NoteFilesToolsTest, ConcurrentEditsStress) {
+  for (int round = 0; round < 12 && !HasFailure(); ++round) {
+    SCOPED_TRACE(round);
+    edit_one_note_from_30_threads();
   }
 }
 

@@ -127,6 +127,18 @@ TEST_F(SearchNotesTest, FolderAndPrefixFiltersNormaliseAndMatchLiterally) {
   }
 }
 
+// Folders and prefixes are stored in NFC: a decomposed argument finds the same notes,
+// and a prefix ends on its exact bytes.
+TEST_F(SearchNotesTest, DecomposedFolderAndPrefixMatchTheStoredNames) {
+  for (const char* path : {"caf\xC3\xA9/a.md", "cafe/b.md", "caf\xC3\xA9s/c.md"}) write(path, "# Title\n\ntext\n");
+  scan();
+  const std::string decomposed = "cafe\xCC\x81";
+  EXPECT_EQ(sorted(found({{"folder", decomposed}})), std::vector<std::string>{"caf\xC3\xA9/a.md"});
+  EXPECT_EQ(sorted(found({{"path_prefix", decomposed}})),
+            (std::vector<std::string>{"caf\xC3\xA9/a.md", "caf\xC3\xA9s/c.md"}));
+  EXPECT_EQ(sorted(found({{"path_prefix", "cafe"}})), std::vector<std::string>{"cafe/b.md"});
+}
+
 TEST_F(SearchNotesTest, TagDateWordLinkAndStarFilters) {
   write("idea.md", "# Idea\n\n#idea one two three\n");
   write("Idea2.md", "# Other\n\n#Idea four\n");

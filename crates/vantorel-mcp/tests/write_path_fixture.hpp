@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -26,12 +27,14 @@ class WriteToolsTest : public vantorel_testing::VaultDbTest {
     vault_ = std::filesystem::canonical(vault_);
   }
 
-  // The server over the vault; `embedder` makes semantic work possible.
+  // The server over the vault, made on first use (after a test set `embedder_`/`index_`,
+  // which make semantic work possible). Tests call tools from many threads at once:
+  // exactly one of them builds it.
   server::VaultMcp& server() {
-    if (!server_) {
+    std::call_once(server_made_, [this] {
       state_ = std::make_shared<server::VaultMcpState>(std::move(embedder_), std::move(index_), vault_, *pool_);
       server_.emplace(state_);
-    }
+    });
     return *server_;
   }
   const server::VaultMcpState& state() { return server().state(); }
@@ -94,6 +97,7 @@ class WriteToolsTest : public vantorel_testing::VaultDbTest {
   std::optional<server::SemanticIndexEntry> index_;
   std::shared_ptr<server::VaultMcpState> state_;
   std::optional<server::VaultMcp> server_;
+  std::once_flag server_made_;
 };
 
 inline Json args(std::initializer_list<std::pair<const std::string, Json>> members) {

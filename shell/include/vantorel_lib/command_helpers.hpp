@@ -16,6 +16,8 @@
 namespace vantorel_lib::commands {
 
 inline constexpr std::size_t kMaxPathChars = 200;
+// The longest file or folder name the file systems we write take, in bytes.
+inline constexpr std::size_t kMaxSegmentBytes = 255;
 
 // What a command copies out of the open session: the vault root and the database.
 struct SessionHandles {
@@ -36,7 +38,8 @@ void mark_path_written(const state::AppState& state, std::string_view rel_path);
 // A copy of the open vault's image-name map; empty when no vault is open.
 std::map<std::string, std::string> session_image_basenames(const state::AppState& state);
 
-// At most 200 characters (Unicode scalar values), else "InvalidArg".
+// At most 200 characters (Unicode scalar values) and at most 255 bytes in each name,
+// else "InvalidArg".
 IpcResult<void> validate_path_length(std::string_view path);
 
 // "Conflict" when every numbered variant of a name is taken.

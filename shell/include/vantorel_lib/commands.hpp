@@ -41,7 +41,7 @@ IpcResult<std::optional<VaultStatus>> vault_status(AppState& state);
 IpcResult<std::vector<RecentEntry>> vault_recent();
 IpcResult<void> vault_close(AppState& state, EmbedEngine& engine);
 IpcResult<ScanResult> notes_scan(AppState& state);
-IpcResult<ScanResult> vault_reset_index(AppState& state);
+IpcResult<ScanResult> vault_reset_index(AppHandle& app, AppState& state);
 IpcResult<std::optional<std::string>> obsidian_templates_folder(AppState& state);
 IpcResult<VectorMap> vector_map(AppState& state, std::vector<std::string> note_ids);
 IpcResult<std::vector<NoteSummary>> note_related(AppState& state, std::string id, std::uint32_t limit);

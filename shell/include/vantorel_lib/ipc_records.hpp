@@ -55,13 +55,16 @@ struct ScanResult {
   std::uint32_t unchanged = 0;
   std::uint32_t deleted = 0;
   std::int32_t note_count = 0;
+  // Set when a reset found the index damaged: where the damaged database was kept and
+  // what was lost with it.
+  std::optional<std::string> damaged_index;
 
   static constexpr std::string_view kName = "ScanResult";
   static constexpr std::string_view kDoc = "";
   static constexpr auto fields() {
     return std::tuple{field("inserted", &ScanResult::inserted), field("updated", &ScanResult::updated),
                       field("unchanged", &ScanResult::unchanged), field("deleted", &ScanResult::deleted),
-                      field("note_count", &ScanResult::note_count)};
+                      field("note_count", &ScanResult::note_count), field("damaged_index", &ScanResult::damaged_index)};
   }
 };
 

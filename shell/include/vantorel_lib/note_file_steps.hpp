@@ -24,6 +24,10 @@ inline constexpr std::size_t kLineEndingProbeBytes = 4096;
 IpcResult<vantorel_core::note_location::Location> guarded_location(const std::filesystem::path& root,
                                                                     std::string_view rel);
 
+// "InvalidArg" with the path guard's wording when a path argument holds a NUL or another
+// control character: the system would cut the path at a NUL, and no name needs either.
+IpcResult<void> refuse_control_characters(std::string_view path);
+
 // A folder argument without white space and then without every "/" at both ends.
 std::string_view trimmed_folder(std::string_view folder);
 

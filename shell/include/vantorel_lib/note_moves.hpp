@@ -56,10 +56,21 @@ IpcResult<bool> live_row_at(const vantorel_core::db::Pool& pool, std::string_vie
 IpcResult<vantorel_core::NoteWriteGuard> hold_note_guards(const vantorel_core::db::Pool& pool,
                                                           std::span<const std::string> row_paths);
 
+// The guard of a folder (its NFC vault-relative path): no note inside it is written,
+// created or moved while the value lives. The holder must not ask for a note's guard
+// inside it.
+IpcResult<vantorel_core::NoteWriteGuard> hold_folder_guard(const vantorel_core::db::Pool& pool,
+                                                           const std::string& row_path);
+
 // Moves a note's file (when there is one) into ".trash" as "<id>.md", replacing a file
 // of that name, records the note's path as written and retires its rows. The caller
-// found the note; whether the row is live is not checked here.
+// found the note; whether the row is live is not checked here. Takes the note's guard.
 IpcResult<void> move_note_to_trash(const state::AppState& state, const std::filesystem::path& root,
                                    const vantorel_core::db::Pool& pool, std::string_view id, std::string_view path);
+
+// The same for a caller that already holds the guard of a folder above the note.
+IpcResult<void> move_note_to_trash_in_guarded_folder(const state::AppState& state, const std::filesystem::path& root,
+                                                     const vantorel_core::db::Pool& pool, std::string_view id,
+                                                     std::string_view path);
 
 }  // namespace vantorel_lib::commands

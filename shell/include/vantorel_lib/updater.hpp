@@ -42,13 +42,16 @@ std::string current_target();
 // None when the manifest's version is not newer than the current one.
 Result<std::optional<Update>> check(const Config& config);
 
-// Progress messages: {"event":"Started","data":{"contentLength":n|null}}, then
+// Fetches the update's file and verifies it against `config.pubkey` when the transfer
+// ends: a file that does not verify fails the download. Progress messages:
+// {"event":"Started","data":{"contentLength":n|null}}, then
 // {"event":"Progress","data":{"chunkLength":n}} per received piece, then
-// {"event":"Finished"}.
-Result<std::string> download(const Update& update, const std::function<void(const nlohmann::json&)>& progress);
+// {"event":"Finished"} once the file has verified.
+Result<std::string> download(const Config& config, const Update& update,
+                             const std::function<void(const nlohmann::json&)>& progress);
 
-// Verifies `bytes` against the public key and the update's signature (the trusted
-// comment included), then replaces `config.install_path`.
+// Verifies `bytes` again (they may come from anywhere), then replaces
+// `config.install_path`.
 Result<void> install(const Config& config, const Update& update, const std::string& bytes);
 
 // The signature check alone.

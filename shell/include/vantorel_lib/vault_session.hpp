@@ -15,6 +15,7 @@
 #include "vantorel_core/db.hpp"
 #include "vantorel_core/embed_index.hpp"
 #include "vantorel_core/graph.hpp"
+#include "vantorel_core/history.hpp"
 #include "vantorel_lib/app_state.hpp"
 #include "vantorel_storage/watcher.hpp"
 
@@ -74,6 +75,9 @@ struct VaultSession {
   // Note centroids of related notes and the semantic map; rebuilt when the vectors change.
   std::shared_ptr<vantorel_core::embed_index::CentroidCache> centroids =
       std::make_shared<vantorel_core::embed_index::CentroidCache>();
+  // What the page last saved to each note: a text it did not write is always kept as a version.
+  std::shared_ptr<vantorel_core::history::WriterRecord> page_texts =
+      std::make_shared<vantorel_core::history::WriterRecord>();
   std::shared_ptr<AbortHandle> state_sync;  // the lock-state sync task, once started
   bool has_obsidian = false;  // an ".obsidian" folder was there when the vault opened
 };

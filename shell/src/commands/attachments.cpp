@@ -8,10 +8,14 @@
 #include <boost/asio/post.hpp>
 
 #include "vantorel_core/attachments.hpp"
+#include "vantorel_core/note_location.hpp"
 #include "vantorel_lib/base64.hpp"
 #include "vantorel_lib/command_helpers.hpp"
 #include "vantorel_lib/commands.hpp"
+#include "vantorel_lib/note_file_steps.hpp"
 #include "vantorel_lib/vault_session.hpp"
+#include "vantorel_storage/path.hpp"
+#include "vantorel_storage/unicode.hpp"
 
 namespace vantorel_lib::commands {
 
@@ -42,6 +46,31 @@ void refresh_image_names(const AppState& state) {
   });
 }
 
+// The note path as the core saves beside it: its folder goes through the path guard, so
+// that no attachment lands in a hidden folder (".obsidian", ".git", the trash) or beside
+// a control character, and a folder spelled otherwise on disk (decomposed names of a
+// vault synced from another system) is the one used, not a second one. A folder that
+// leads outside the vault is left to the core, which words that refusal.
+IpcResult<std::optional<std::string>> guarded_note_path(const std::filesystem::path& root,
+                                                        const std::optional<std::string>& note_path) {
+  namespace location = vantorel_core::note_location;
+  if (!note_path) return std::optional<std::string>();
+  std::string_view text = vantorel_storage::unicode::trim(*note_path);
+  while (text.starts_with('/')) text.remove_prefix(1);
+  if (auto clean = refuse_control_characters(text); !clean) return ipc_fail(std::move(clean).error());
+  const std::string folder =
+      std::filesystem::path(std::string(text)).parent_path().lexically_normal().generic_string();
+  if (folder.empty() || folder == "." || folder == "./" || folder == ".." || folder.starts_with("../")) {
+    return std::optional<std::string>(*note_path);
+  }
+  auto found = location::locate(root, folder);
+  if (!found) {
+    if (found.error().refusal == location::Refusal::Outside) return std::optional<std::string>(*note_path);
+    return ipc_fail(ipc_error::make_error("InvalidArg", location::refusal_text(found.error(), *note_path), false));
+  }
+  return std::optional<std::string>(found->disk_rel + "/note.md");
+}
+
 }  // namespace
 
 IpcResult<std::string> attachment_save(AppState& state, std::optional<std::string> note_path, std::string filename,
@@ -51,11 +80,14 @@ IpcResult<std::string> attachment_save(AppState& state, std::optional<std::strin
   auto bytes = decode_b64(bytes_b64);
   if (!bytes) return ipc_fail(std::move(bytes).error());
   bytes_b64 = std::string();  // the encoded copy is not needed while the file is written
+  auto beside = guarded_note_path(handles->root, note_path);
+  if (!beside) return ipc_fail(std::move(beside).error());
 
-  auto saved = attachments::save_bytes(handles->root, note_path, filename, ext_hint, *bytes);
+  auto saved = attachments::save_bytes(handles->root, *beside, filename, ext_hint, *bytes);
   if (!saved) return ipc_fail(IpcError::from(saved.error()));
   refresh_image_names(state);
-  return std::move(*saved);
+  // As the index names files: NFC, whatever the spelling of the folder on disk.
+  return vantorel_storage::path::to_nfc(*saved);
 }
 
 IpcResult<StringMap> vault_image_basenames(AppState& state) {

@@ -37,10 +37,15 @@ IpcResult<void> folder_delete(AppState& state, std::string relative_path) {
   auto present = real_folder_or_nothing(place->on_disk, *folder);
   if (!present) return ipc_fail(std::move(present).error());
 
+  // No note inside is written, created or moved from here on: the notes listed next are
+  // all there is, and nothing new is swept into the trash as a loose file.
+  auto guard = hold_folder_guard(handles->pool, place->row_path);
+  if (!guard) return ipc_fail(std::move(guard).error());
   auto notes = vantorel_core::note_folders::notes_below(handles->pool, *folder);
   if (!notes) return ipc_fail(IpcError::from_database_error(notes.error()));
   for (const auto& note : *notes) {
-    if (auto trashed = move_note_to_trash(state, handles->root, handles->pool, note.id, note.path); !trashed) {
+    if (auto trashed = move_note_to_trash_in_guarded_folder(state, handles->root, handles->pool, note.id, note.path);
+        !trashed) {
       return ipc_fail(std::move(trashed).error());
     }
   }

@@ -5,7 +5,10 @@
 #include <shared_mutex>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "vantorel_core/free_name.hpp"
+#include "vantorel_core/note_location.hpp"
 #include "vantorel_core/path_text.hpp"
 #include "vantorel_lib/vault_session.hpp"
 
@@ -62,7 +65,18 @@ std::map<std::string, std::string> session_image_basenames(const state::AppState
 
 IpcResult<void> validate_path_length(std::string_view path) {
   const std::size_t count = scalar_count(path);
-  if (count <= kMaxPathChars) return {};
+  if (count <= kMaxPathChars) {
+    // 200 characters of Japanese are 600 bytes: a name the file system refuses anyway.
+    for (const std::string_view segment : vantorel_core::note_location::split_path(path)) {
+      if (segment.size() <= kMaxSegmentBytes) continue;
+      return ipc_fail(ipc_error::make_error(
+          "InvalidArg",
+          fmt::format("name too long ({} bytes, max {} bytes per file or folder name): {}", segment.size(),
+                      kMaxSegmentBytes, segment),
+          false));
+    }
+    return {};
+  }
   return ipc_fail(ipc_error::make_error(
       "InvalidArg",
       "path too long (" + std::to_string(count) + " chars, max " + std::to_string(kMaxPathChars) +

@@ -1,5 +1,7 @@
 // note_create and note_import: new note files from a title, a path or a dropped file,
 // each created without replacing anything and indexed at once.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "vantorel_core/free_name.hpp"
@@ -11,6 +13,7 @@
 #include "vantorel_lib/command_helpers.hpp"
 #include "vantorel_lib/commands.hpp"
 #include "vantorel_lib/note_file_steps.hpp"
+#include "vantorel_storage/path.hpp"
 #include "vantorel_storage/unicode.hpp"
 
 namespace vantorel_lib::commands {
@@ -46,12 +49,42 @@ std::string joined_rel(std::string_view folder_rel, std::string_view name) {
   return folder_rel.empty() ? std::string(name) : fmt::format("{}/{}", folder_rel, name);
 }
 
+// The requested folders that exist must stay inside the vault: a link out of it would
+// otherwise end the walk of the new name and put the note at the top under a name
+// made of the folder's and the note's ("link/secret" as "linksecret.md").
+IpcResult<void> refuse_folders_leading_out(const fs::path& root, std::string_view requested) {
+  std::string text(trim(requested));
+  std::replace(text.begin(), text.end(), '\\', '/');
+  const std::string nfc = vantorel_storage::path::to_nfc(text);
+  const auto components = location::split_path(nfc);
+  std::string prefix;
+  for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+    const std::string_view component = trim(components[i]);
+    if (component.empty()) continue;
+    if (component.starts_with('.')) return {};  // the walk of the new name stops here too
+    if (!prefix.empty()) prefix.push_back('/');
+    prefix.append(component);
+    auto found = location::locate(root, prefix);
+    if (!found) {
+      const auto refusal = found.error().refusal;
+      if (refusal == location::Refusal::Outside || refusal == location::Refusal::Unresolvable) {
+        return ipc_fail(ipc_error::make_error("InvalidArg", location::refusal_text(found.error(), requested), false));
+      }
+      return {};
+    }
+    std::error_code ec;
+    if (!fs::is_directory(found->real, ec)) return {};
+  }
+  return {};
+}
+
 }  // namespace
 
 IpcResult<CreatedNote> create_note_with_body(const AppState& state, std::string_view requested, std::string_view body) {
   auto handles = session_handles(state);
   if (!handles) return ipc_fail(std::move(handles).error());
   const fs::path& root = handles->root;
+  if (auto inside = refuse_folders_leading_out(root, requested); !inside) return ipc_fail(std::move(inside).error());
   const std::string rel = vantorel_core::note_path::resolve_new_note_rel(root, requested);
   // Checked before any number is added: the numbered name is not checked again.
   if (auto length = validate_path_length(rel); !length) return ipc_fail(std::move(length).error());
@@ -100,12 +133,20 @@ IpcResult<CreatedNote> create_note_with_body(const AppState& state, std::string_
 }
 
 IpcResult<CreatedNote> note_create(AppState& state, std::string title, std::optional<std::string> relative_path) {
+  // A blank path (tabs included) stands for "from the title".
+  if (relative_path && !is_blank(*relative_path)) {
+    if (auto clean = refuse_control_characters(*relative_path); !clean) return ipc_fail(std::move(clean).error());
+  }
   const std::string& requested = relative_path && !is_blank(*relative_path) ? *relative_path : title;
   return create_note_with_body(state, requested, "");
 }
 
 IpcResult<CreatedNote> note_import(AppState& state, std::string filename, std::string content,
                                    std::optional<std::string> folder) {
+  if (auto clean = refuse_control_characters(filename); !clean) return ipc_fail(std::move(clean).error());
+  if (folder && !is_blank(*folder)) {
+    if (auto clean = refuse_control_characters(*folder); !clean) return ipc_fail(std::move(clean).error());
+  }
   const std::string requested =
       folder && !is_blank(*folder) ? fmt::format("{}/{}", trimmed_folder(*folder), filename) : filename;
   return create_note_with_body(state, requested, content);

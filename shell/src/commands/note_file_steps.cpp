@@ -19,6 +19,18 @@ IpcResult<vantorel_core::note_location::Location> guarded_location(const std::fi
   return std::move(*location);
 }
 
+IpcResult<void> refuse_control_characters(std::string_view path) {
+  namespace location = vantorel_core::note_location;
+  std::optional<location::Refusal> refusal;
+  if (path.find('\0') != std::string_view::npos) {
+    refusal = location::Refusal::Nul;
+  } else if (location::has_control_character(path)) {
+    refusal = location::Refusal::Control;
+  }
+  if (!refusal) return {};
+  return ipc_fail(ipc_error::make_error("InvalidArg", location::refusal_text({*refusal, {}}, path), false));
+}
+
 std::string_view trimmed_folder(std::string_view folder) {
   folder = vantorel_storage::unicode::trim(folder);
   while (!folder.empty() && folder.front() == '/') folder.remove_prefix(1);

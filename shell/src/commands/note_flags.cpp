@@ -63,6 +63,7 @@ IpcResult<void> folder_set_locked(AppState& state, std::string path, bool value)
   if (!handles) return ipc_fail(std::move(handles).error());
   // The state file keeps the folder as the user gave it; the database key is its NFC
   // form, as every stored path is.
+  if (auto clean = refuse_control_characters(path); !clean) return ipc_fail(std::move(clean).error());
   const std::string_view given = trimmed_folder(path);
   if (given.empty()) return {};  // the vault itself is no folder to lock
   const auto vault_mutex = state_sync::vault_mutex(handles->root);

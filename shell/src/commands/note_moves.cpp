@@ -39,4 +39,11 @@ IpcResult<vantorel_core::NoteWriteGuard> hold_note_guards(const vantorel_core::d
   return std::move(*guard);
 }
 
+IpcResult<vantorel_core::NoteWriteGuard> hold_folder_guard(const vantorel_core::db::Pool& pool,
+                                                           const std::string& row_path) {
+  auto guard = vantorel_core::NoteWriteGuard::acquire(pool.workspace_dir(), {}, std::span<const std::string>(&row_path, 1));
+  if (!guard) return ipc_fail(IpcError::from(guard.error()));
+  return std::move(*guard);
+}
+
 }  // namespace vantorel_lib::commands

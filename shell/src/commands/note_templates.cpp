@@ -55,6 +55,9 @@ IpcResult<std::vector<TemplateDto>> templates_list(AppState& state, std::string 
   auto location = guarded_location(handles->root, folder_argument(folder));
   if (!location) return std::vector<TemplateDto>{};
 
+  auto real_root = vantorel_core::note_files::real_location(fs::absolute(handles->root));
+  if (!real_root) return std::vector<TemplateDto>{};
+
   std::error_code ec;
   fs::directory_iterator entries(location->real, ec);
   if (ec) return std::vector<TemplateDto>{};
@@ -66,6 +69,9 @@ IpcResult<std::vector<TemplateDto>> templates_list(AppState& state, std::string 
     if (entries->is_directory(type_ec)) continue;
     auto stem = template_stem(entries->path().filename().string());
     if (!stem) continue;
+    // A template that is a link out of the vault is no template of this vault.
+    auto real = vantorel_core::note_files::real_location(entries->path());
+    if (!real || !vantorel_core::note_files::is_within(*real_root, *real)) continue;
     templates.push_back(TemplateDto{std::move(*stem), template_text(entries->path())});
   }
   if (ec) {

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "vantorel_core/note_files.hpp"
+#include "vantorel_core/note_location.hpp"
 #include "vantorel_core/vault.hpp"
 #include "vantorel_lib/commands.hpp"
 #include "vantorel_lib/system_open.hpp"
@@ -48,16 +49,31 @@ std::optional<std::string> refusal_inside_vault(const AppState& state, const fs:
   return std::nullopt;
 }
 
+// A path below the open vault's root as the page spells it (NFC) names the file under its
+// own spelling on disk, which a vault synced from another system may hold decomposed.
+fs::path as_found_in_vault(const AppState& state, const fs::path& given) {
+  const auto root = open_vault_root(state);
+  if (!root || !note_files::is_within(*root, given)) return given;
+  const std::string rel = given.lexically_relative(*root).generic_string();
+  if (rel.empty() || rel == ".") return given;
+  auto found = vantorel_core::note_location::locate(*root, rel);
+  return found ? found->joined : given;
+}
+
 }  // namespace
 
 IpcResult<void> open_path(AppState& state, std::string path) {
   const auto refuse = [&](const std::string& cause) {
     return ipc_fail(ipc_error::make_error("Io", fmt::format("open {}: {}", path, cause), false));
   };
+  if (path.find('\0') != std::string::npos) return refuse("path must not contain NUL characters");
+  if (vantorel_core::note_location::has_control_character(path)) {
+    return refuse("path must not contain control characters");
+  }
   const fs::path given(path);
   if (!given.is_absolute()) return refuse("not an absolute path");
   std::error_code ec;
-  const fs::path real = fs::canonical(given, ec);
+  const fs::path real = fs::canonical(as_found_in_vault(state, given.lexically_normal()), ec);
   if (ec) return refuse(note_files::os_error_text(ec));
   if (!state.save_dialog_paths.contains(path)) {
     if (auto refusal = refusal_inside_vault(state, real)) return refuse(*refusal);

@@ -14,19 +14,17 @@ namespace vantorel_lib::commands {
 namespace fs = std::filesystem;
 namespace trash = vantorel_core::note_trash;
 
-IpcResult<void> move_note_to_trash(const state::AppState& state, const fs::path& root,
-                                   const vantorel_core::db::Pool& pool, std::string_view id, std::string_view path) {
-  auto place = guard_vault_path(root, path);
-  if (!place) return ipc_fail(std::move(place).error());
-  auto guard = hold_note_guards(pool, std::span<const std::string>(&place->row_path, 1));
-  if (!guard) return ipc_fail(std::move(guard).error());
+namespace {
 
+// The move of a note whose guard (or its folder's) the caller holds.
+IpcResult<void> trash_guarded(const state::AppState& state, const fs::path& root, const vantorel_core::db::Pool& pool,
+                              std::string_view id, std::string_view path, const GuardedPath& place) {
   std::error_code ec;
-  if (fs::exists(fs::status(place->on_disk, ec))) {
+  if (fs::exists(fs::status(place.on_disk, ec))) {
     auto folder = trash::ensure_trash_folder(root);
     if (!folder) return ipc_fail(file_step_error("mkdir .trash: " + trash::describe(folder.error())));
-    if (auto error = vantorel_core::note_files::rename_replace(place->on_disk, *folder / trash::trash_file_name(id))) {
-      return ipc_fail(file_step_error(fmt::format("move to trash {}: {}", place->on_disk.string(),
+    if (auto error = vantorel_core::note_files::rename_replace(place.on_disk, *folder / trash::trash_file_name(id))) {
+      return ipc_fail(file_step_error(fmt::format("move to trash {}: {}", place.on_disk.string(),
                                                   vantorel_core::note_files::os_error_text(error))));
     }
   }
@@ -35,6 +33,25 @@ IpcResult<void> move_note_to_trash(const state::AppState& state, const fs::path&
     return ipc_fail(IpcError::from_database_error(retired.error()));
   }
   return {};
+}
+
+}  // namespace
+
+IpcResult<void> move_note_to_trash(const state::AppState& state, const fs::path& root,
+                                   const vantorel_core::db::Pool& pool, std::string_view id, std::string_view path) {
+  auto place = guard_vault_path(root, path);
+  if (!place) return ipc_fail(std::move(place).error());
+  auto guard = hold_note_guards(pool, std::span<const std::string>(&place->row_path, 1));
+  if (!guard) return ipc_fail(std::move(guard).error());
+  return trash_guarded(state, root, pool, id, path, *place);
+}
+
+IpcResult<void> move_note_to_trash_in_guarded_folder(const state::AppState& state, const fs::path& root,
+                                                     const vantorel_core::db::Pool& pool, std::string_view id,
+                                                     std::string_view path) {
+  auto place = guard_vault_path(root, path);
+  if (!place) return ipc_fail(std::move(place).error());
+  return trash_guarded(state, root, pool, id, path, *place);
 }
 
 IpcResult<void> note_delete(AppState& state, std::string id) {

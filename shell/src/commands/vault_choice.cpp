@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "vantorel_core/atomic_file.hpp"
+#include "vantorel_core/note_location.hpp"
 #include "vantorel_core/path_text.hpp"
 #include "vantorel_core/recent.hpp"
 #include "vantorel_core/vault.hpp"
@@ -65,9 +66,20 @@ IpcResult<void> write_welcome(const fs::path& folder, const std::optional<std::s
   return {};
 }
 
+// A vault path the system would read otherwise than it was given (cut at a NUL) or
+// resolve against the working folder is no vault path.
+IpcResult<void> check_vault_path(const std::string& path) {
+  const auto invalid = [](std::string reason) { return ipc_fail(IpcError::from(CoreError::invalid_vault(std::move(reason)))); };
+  if (path.find('\0') != std::string::npos) return invalid("path must not contain NUL characters");
+  if (vantorel_core::note_location::has_control_character(path)) return invalid("path must not contain control characters");
+  if (!fs::path(path).is_absolute()) return invalid("path must be absolute: " + path);
+  return {};
+}
+
 }  // namespace
 
 IpcResult<VaultStatus> vault_pick_existing(AppHandle& app, AppState& state, std::string path) {
+  if (auto valid = check_vault_path(path); !valid) return ipc_fail(std::move(valid).error());
   auto vault = vantorel_core::vault::open_existing(path);
   if (!vault) return ipc_fail(IpcError::from(vault.error()));
   return open_or_create_session(app, state, vault->root, vault->has_obsidian);
@@ -75,6 +87,7 @@ IpcResult<VaultStatus> vault_pick_existing(AppHandle& app, AppState& state, std:
 
 IpcResult<VaultStatus> vault_create_new(AppHandle& app, AppState& state, std::string path,
                                         std::optional<std::string> locale) {
+  if (auto valid = check_vault_path(path); !valid) return ipc_fail(std::move(valid).error());
   const fs::path folder(path);
   std::error_code ec;
   const fs::file_status status = fs::status(folder, ec);

@@ -127,13 +127,13 @@ struct Command {
     }
   }
 
-  static void run(const CommandRow& row, const InvokeServices& services, std::string_view args_json,
+  static void run(const CommandRow& row, const InvokeServices& services, std::string args_json,
                   InvokeResolver& resolve) {
     // The answer is settled first and sent once, outside the guard, so a resolver that
     // throws can never cause a second answer.
     InvokeAnswer out;
     try {
-      out = answer(row, services, args_json);
+      out = answer(row, services, std::move(args_json));
     } catch (const std::exception& error) {
       out = internal_failure(row, error.what());
     } catch (...) {
@@ -148,11 +148,14 @@ struct Command {
         ipc_error::make_error("Internal", "command " + std::string(row.name) + " failed: " + std::string(what), false));
   }
 
-  static InvokeAnswer answer(const CommandRow& row, const InvokeServices& services, std::string_view args_json) {
+  static InvokeAnswer answer(const CommandRow& row, const InvokeServices& services, std::string args_json) {
     // Parse only when there is something to decode: most commands take no argument.
+    // Each form of the arguments is let go as soon as the next one exists, so a note's
+    // body is held once while the command runs.
     Json args = Json::object();
     if constexpr (Sig::declared > 0) {
-      args = Json::parse(args_json.empty() ? std::string_view("{}") : args_json, nullptr, false);
+      args = Json::parse(args_json.empty() ? std::string_view("{}") : std::string_view(args_json), nullptr, false);
+      std::string().swap(args_json);
       if (args.is_discarded() || !(args.is_object() || args.is_null())) {
         return InvokeAnswer{false, wire::json_string("invalid args for command `" + std::string(row.name) +
                                                      "`: expected a JSON object")};
@@ -163,6 +166,7 @@ struct Command {
       std::string rejected;
       ((rejected.empty() ? fill<I>(row, services, args, std::get<I>(slots), rejected) : void()), ...);
       if (!rejected.empty()) return InvokeAnswer{false, std::move(rejected)};
+      args = Json();
       std::optional<logging::Span> span;
       if (row.span) span.emplace(span_text(row, services, slots));
       if constexpr (Result::envelope) {
@@ -180,7 +184,7 @@ struct Command {
   }
 
   template <std::size_t I, class S>
-  static void fill(const CommandRow& row, const InvokeServices& services, const Json& args, S& slot,
+  static void fill(const CommandRow& row, const InvokeServices& services, Json& args, S& slot,
                    std::string& rejected) {
     using P = std::tuple_element_t<I, Params>;
     if constexpr (is_managed<P>) {
@@ -198,6 +202,12 @@ struct Command {
       if (it == args.end()) {
         if constexpr (!wire::is_optional<T>) rejected = rejection(row.name, key, "missing required key `" + key + "`");
         return;
+      }
+      if constexpr (std::is_same_v<T, std::string>) {
+        if (it->is_string()) {  // taken, not copied: the arguments are dropped after decoding
+          slot.value = std::move(it->template get_ref<std::string&>());
+          return;
+        }
       }
       if (auto reason = Traits<T>::decode(*it, slot.value)) rejected = rejection(row.name, key, *reason);
     }

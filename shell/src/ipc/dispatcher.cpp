@@ -30,7 +30,7 @@ bool invoke_handler(const InvokeServices& services, std::string_view name, std::
   const CommandRow* row = find_command(name);
   if (row == nullptr) return false;
   if (row->runs == command_registry::Runs::Dispatch) {
-    row->run(*row, services, args_json, resolve);
+    row->run(*row, services, std::string(args_json), resolve);
     return true;
   }
   if (!services.tasks) {
@@ -39,7 +39,7 @@ bool invoke_handler(const InvokeServices& services, std::string_view name, std::
     return true;
   }
   boost::asio::post(services.tasks, [row, services, args = std::string(args_json), resolve = std::move(resolve)]() mutable {
-    row->run(*row, services, args, resolve);
+    row->run(*row, services, std::move(args), resolve);
   });
   return true;
 }

@@ -38,6 +38,9 @@ void repair_index(const db::Pool& pool, const std::filesystem::path& vault_path)
   } else if (*merged > 0) {
     log()->info("normalized note paths: removed NFC/NFD duplicates count={}", *merged);
   }
+  if (auto gathered = db::refresh_statistics_if_missing(pool); !gathered) {
+    log()->warn("planner statistics failed error={:?}", gathered.error().message());
+  }
 }
 
 std::int64_t live_notes_or_zero(const db::Pool& pool) {

@@ -63,7 +63,6 @@ Result<std::string> fetch(const std::string& url, const std::function<void(const
   if (code == CURLE_OK) announce_start(transfer);  // an empty body still starts and ends
   curl_easy_cleanup(handle);
   if (code != CURLE_OK) return unexpected(fmt::format("download of {} failed: {}", url, curl_easy_strerror(code)));
-  if (progress != nullptr) (*progress)({{"event", "Finished"}});
   return std::move(transfer.body);
 }
 
@@ -139,8 +138,16 @@ Result<std::optional<Update>> check(const Config& config) {
   return std::optional<Update>(std::move(update));
 }
 
-Result<std::string> download(const Update& update, const std::function<void(const json&)>& progress) {
-  return fetch(update.url, &progress);
+Result<std::string> download(const Config& config, const Update& update,
+                             const std::function<void(const json&)>& progress) {
+  auto bytes = fetch(update.url, &progress);
+  if (!bytes) return bytes;
+  // A package that does not verify is refused here, so it is never kept for install.
+  if (auto verified = verify_minisign(config.pubkey, update.signature, *bytes); !verified) {
+    return unexpected(verified.error());
+  }
+  progress({{"event", "Finished"}});
+  return bytes;
 }
 
 Result<void> install(const Config& config, const Update& update, const std::string& bytes) {

@@ -113,6 +113,12 @@ void DesktopWindow::show() {
   webkit_web_view_load_uri(view_, start_uri(context_).c_str());
 }
 
+void DesktopWindow::hide() {
+  if (window_ != nullptr) gtk_widget_hide(GTK_WIDGET(window_));
+  // The page's process has nothing left to do; left alone it lingers for seconds.
+  if (view_ != nullptr) webkit_web_view_terminate_web_process(view_);
+}
+
 void DesktopWindow::present() {
   gtk_widget_show(GTK_WIDGET(window_));
   gtk_window_deiconify(window_);
@@ -151,8 +157,11 @@ gboolean DesktopWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
 }
 
 void DesktopWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  // A new document has none of the old one's listeners or channels.
-  if (event == WEBKIT_LOAD_STARTED) static_cast<DesktopWindow*>(self)->events_.reset();
+  // A new document has none of the old one's listeners, channels or pending calls.
+  if (event != WEBKIT_LOAD_STARTED) return;
+  auto* window = static_cast<DesktopWindow*>(self);
+  window->events_.reset();
+  window->replies_->drop_all();
 }
 
 void DesktopWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {

@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include "event_hub.hpp"
+#include "reply_book.hpp"
 #include "resource_table.hpp"
 #include "vantorel_lib/app_context.hpp"
 #include "vantorel_lib/app_handle.hpp"
@@ -34,6 +35,8 @@ class DesktopWindow final : public AppHandle {
   InvokeServices& services() { return services_; }
 
   void show();
+  // The program is ending: the window goes at once, before the teardown behind it.
+  void hide();
   // Shows, un-minimises and focuses the window (a second launch asked for it).
   void present();
   void emit(std::string_view event, std::string_view payload_json) override;
@@ -66,6 +69,8 @@ class DesktopWindow final : public AppHandle {
   WindowOptions options_;
   InvokeServices services_;
   EventHub events_;
+  // Shared only so that answers posted from other threads can find out it is gone.
+  std::shared_ptr<ReplyBook> replies_ = std::make_shared<ReplyBook>();
   ResourceTable resources_;
   WindowState window_state_;
   WebKitWebContext* web_context_ = nullptr;

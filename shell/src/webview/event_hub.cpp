@@ -11,8 +11,12 @@
 
 namespace vantorel_lib::webview {
 
+// The message goes as a string literal of its JSON text, which the page parses: its
+// records keep their keys in the order written.
 std::string receive_script(std::uint64_t callback, std::string_view message_json) {
-  return fmt::format("window.__vantorelReceive && window.__vantorelReceive({}, {});", callback, message_json);
+  const std::string literal =
+      nlohmann::json(std::string(message_json)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return fmt::format("window.__vantorelReceive && window.__vantorelReceive({}, {});", callback, literal);
 }
 
 EventHub::EventHub(std::function<void(const std::string&)> run_script) : run_script_(std::move(run_script)) {}

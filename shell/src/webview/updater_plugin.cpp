@@ -55,8 +55,8 @@ bool dispatch(DesktopWindow& window, std::string_view command, const json& args,
     auto update = window.resources().get<updater::Update>(rid_arg(args, "rid"));
     if (!update) return fail(resolve, "unknown update resource"), true;
     const auto channel = args.value("onEvent", json());
-    boost::asio::post(services.blocking, [&window, update = *update, channel, resolve] {
-      auto bytes = updater::download(update, [&](const json& message) {
+    boost::asio::post(services.blocking, [&window, config = config_of(window), update = *update, channel, resolve] {
+      auto bytes = updater::download(config, update, [&](const json& message) {
         if (channel.is_number_unsigned()) window.events().send_to_channel(channel.get<std::uint64_t>(), message.dump());
       });
       if (!bytes) return fail(resolve, bytes.error());

@@ -6,29 +6,8 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { requireTools, waitFor, sleep } from "../../../testing/ui/harness.mjs";
-import { withDesktop, writeRecent, workspaceDir, routeKind, policyViolations } from "./support.mjs";
-
-const KEY = { control: "\uE009", shift: "\uE008", alt: "\uE00A", enter: "\uE007" };
-
-// Presses the modifiers, taps each key, releases in reverse order.
-async function press(session, modifiers, keys) {
-  const actions = [];
-  for (const m of modifiers) actions.push({ type: "keyDown", value: m });
-  for (const k of keys) actions.push({ type: "keyDown", value: k }, { type: "keyUp", value: k });
-  for (const m of [...modifiers].reverse()) actions.push({ type: "keyUp", value: m });
-  await session.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
-  await session.call("DELETE", "/actions");
-}
-
-async function screenshot(session, name) {
-  const folder = process.env.VANTOREL_UI_SCREENSHOTS;
-  // Two frames, so what was just opened has been painted.
-  await session.execute("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
-  const png = await session.call("GET", "/screenshot");
-  if (!folder) return;
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, `${name}.png`), Buffer.from(png, "base64"));
-}
+import { withDesktop, writeRecent, workspaceDir, routeKind, policyViolations, startInRememberedVault } from "./support.mjs";
+import { KEY, press, screenshot } from "./page_actions.mjs";
 
 const store = (session, expression) => session.execute(`const v = window.__vantorel; return ${expression};`);
 
@@ -125,14 +104,7 @@ test("a remembered vault: vault route, dropped files, new notes, keys and folder
     writeFileSync(join(vault, "Other", "o.md"), "# O\n");
     mkdirSync(join(vault, "templates"));
     writeFileSync(join(vault, "templates", "Daily.md"), "# {{title}}\n\n{{cursor}}");
-    const first = await desktop.start();
-    await first.session.waitReady();
-    assert.equal((await first.session.invoke("vault_pick_existing", { path: vault })).ok, true);
-    await first.close();
-
-    const { session } = await desktop.start();
-    await session.waitReady();
-    await waitFor(async () => (await routeKind(session)) === "vault", 10000, "no vault route");
+    const { session } = await startInRememberedVault(desktop, vault);
     const status = (await session.invoke("vault_status")).value;
     assert.equal(status.vault_path, realpathSync(vault));
     assert.equal(await store(session, "v.stores.stores.vaultPath()"), status.vault_path);

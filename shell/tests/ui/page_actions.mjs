@@ -4,7 +4,7 @@ import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } fr
 import { join } from "node:path";
 import { sleep, waitFor } from "../../../testing/ui/harness.mjs";
 
-export const KEY = { control: "\uE009", escape: "\uE00C", enter: "\uE007" };
+export const KEY = { control: "\uE009", shift: "\uE008", alt: "\uE00A", escape: "\uE00C", enter: "\uE007", down: "\uE015" };
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecc";
 
 // A file of picker answers and the log of the options the pickers got, in the test's home.

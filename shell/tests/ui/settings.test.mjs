@@ -127,9 +127,9 @@ test("General and Templates: choices, threshold, version, templates, reset, fold
     await setThemeAndShoot(session, "settings-templates");
     for (const expected of ["Tpl/Untitled.md", "Tpl/Untitled 2.md"]) {
       await click(session, ".vt-settings-template-new");
-      await waitFor(async () => (await routeKind(session)) === "editor", 5000, "no editor route");
-      assert.equal(await dialogShown(session), false);
-      assert.equal(existsSync(join(vaultA, expected)), true, expected);
+      // The route may already be the editor's from the round before: wait for the file too.
+      await waitFor(async () => existsSync(join(vaultA, expected)) && (await routeKind(session)) === "editor" &&
+                                !(await dialogShown(session)), 5000, `${expected} not created and opened`);
       const opened = await store(session, "v.stores.route.activeTab().noteId");
       const path = (await session.invoke("notes_paths")).value.find((note) => note.id === opened)?.path;
       assert.equal(path, expected);

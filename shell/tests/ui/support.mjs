@@ -3,7 +3,7 @@
 import { createHash } from "node:crypto";
 import { mkdirSync, writeFileSync, readFileSync, readdirSync, statSync } from "node:fs";
 import { join, relative } from "node:path";
-import { tempHome, startDisplay, launch } from "../../../testing/ui/harness.mjs";
+import { tempHome, startDisplay, launch, waitFor } from "../../../testing/ui/harness.mjs";
 
 export const binary = process.env.VANTOREL_BINARY;
 export const dist = process.env.VANTOREL_FRONTEND_DIST;
@@ -86,6 +86,20 @@ export function warnLines(stdout) {
 // The route the page shows ("loading", "onboarding", "vault", "editor").
 export function routeKind(session) {
   return session.execute("return window.__vantorel.stores.route.route().kind");
+}
+
+// Opens `vault` once (it becomes the vault to reopen), then starts the program again and
+// waits for the vault route; `options` go to both starts.
+export async function startInRememberedVault(desktop, vault, options = {}) {
+  const first = await desktop.start(options);
+  await first.session.waitReady();
+  const picked = await first.session.invoke("vault_pick_existing", { path: vault });
+  if (!picked.ok) throw new Error(`vault_pick_existing failed: ${JSON.stringify(picked.error)}`);
+  await first.close();
+  const run = await desktop.start(options);
+  await run.session.waitReady();
+  await waitFor(async () => (await routeKind(run.session)) === "vault", 10000, "no vault route");
+  return run;
 }
 
 // Security-policy violations the page has seen since it loaded.

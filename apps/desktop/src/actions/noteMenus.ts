@@ -13,8 +13,8 @@ export interface MenuNote {
   readonly starred?: boolean;
 }
 
-const item = (label: string, onSelect: () => unknown, danger = false): MenuEntry => ({ kind: "item", label, onSelect, danger });
-const SEPARATOR: MenuEntry = { kind: "separator" };
+export const item = (label: string, onSelect: () => unknown, danger = false): MenuEntry => ({ kind: "item", label, onSelect, danger });
+export const SEPARATOR: MenuEntry = { kind: "separator" };
 
 /** Cards and rows pass their star toggle; inspector entries go without the star entry. */
 export function noteMenuEntries(note: MenuNote, toggleStar?: () => unknown): MenuEntry[] {

@@ -2,24 +2,37 @@
 import { createEffect, Match, on, onCleanup, onMount, Show, Switch } from "solid-js";
 import { commands } from "@vantorel/core-bindings";
 import { t, settleLocaleAtMount } from "../i18n";
-import { applyThemeAtMount } from "./theme";
+import { applyThemeAtMount, isDark } from "./theme";
 import { Header } from "./Header";
 import { NewNoteDialog } from "./NewNoteDialog";
 import { ContextMenuHost } from "../ui/ContextMenuHost";
 import { ToastHost } from "../ui/ToastHost";
 import { Loading } from "./routes/Loading";
-import { EditorPane, EmptyEditorPane, VaultPane } from "./routes/Placeholders";
+import { VaultPane } from "./routes/Placeholders";
+import { EditorView } from "../editorview/EditorView";
+import { EmptyEditor } from "../editorview/EmptyEditor";
 import { OnboardingScreen } from "../onboarding/OnboardingScreen";
 import { McpStep } from "../onboarding/McpStep";
 import { SettingsDialog } from "../settings/SettingsDialog";
-import { activeTab, inVault, route } from "./route";
+import { activeTab, inVault, openNote, route } from "./route";
 import { mcpStepShown, refresh, refreshCounter, reloadTemplates, templates, vaultPath } from "./stores";
 import { templatesFolder } from "./templates";
-import { closeNewNoteDialog, newNoteDialog, setSettingsOpen, settingsOpen } from "./dialogs";
+import {
+  closeNewNoteDialog,
+  newNoteDialog,
+  openNewNoteDialog,
+  paletteOpen,
+  setPaletteOpen,
+  setSettingsOpen,
+  settingsOpen,
+} from "./dialogs";
 import { createNewNote, newNoteFolder } from "./newNote";
 import { onGlobalKeyDown } from "./globalKeys";
 import { onWindowDragOver, onWindowDrop } from "./dropImport";
 import { startUp } from "./startup";
+import { startUpdateChecker } from "./updateChecker";
+import { shellUpdater } from "./updaterPort";
+import { SearchPalette } from "../palette/SearchPalette";
 import { Frame } from "../frame/Frame";
 import { ActionDialogs } from "../actions/ActionDialogs";
 import { TrashView } from "../trash/TrashView";
@@ -30,6 +43,7 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
   onCleanup(stopTheme);
 
   let stopEvents: (() => void) | null = null;
+  let stopUpdates: (() => void) | null = null;
   let unmounted = false;
   onMount(() => {
     // The language is settled beside start-up; the page is ready once both are.
@@ -45,14 +59,19 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
     window.addEventListener("keydown", onGlobalKeyDown);
     window.addEventListener("dragover", onWindowDragOver);
     window.addEventListener("drop", onWindowDrop);
+    stopUpdates = startUpdateChecker(shellUpdater);
   });
   onCleanup(() => {
     unmounted = true;
     stopEvents?.();
+    stopUpdates?.();
     window.removeEventListener("keydown", onGlobalKeyDown);
     window.removeEventListener("dragover", onWindowDragOver);
     window.removeEventListener("drop", onWindowDrop);
   });
+
+  // Benchmarks time the start to the first painted frame of a route.
+  createEffect(on(() => route().kind, (kind) => requestAnimationFrame(() => performance.mark(`route:${kind}`))));
 
   // Templates follow the refresh counter and the folder, while a vault is shown.
   createEffect(
@@ -83,6 +102,12 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
         <McpStep />
       </Show>
       <ActionDialogs />
+      <SearchPalette
+        open={paletteOpen}
+        onClose={() => setPaletteOpen(false)}
+        search={(query, limit) => commands.searchNotes(query, limit)}
+        openNote={(row) => openNote(row.id)}
+      />
       <ContextMenuHost />
       <ToastHost />
       <main class="vt-main relative min-h-0 flex-1">
@@ -102,8 +127,24 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
           </Match>
           <Match when={route().kind === "editor"}>
             <Frame selectedNoteId={activeTab()?.noteId ?? null} refreshCounter={refreshCounter} onNotesChanged={refresh}>
-              <Show when={activeTab()?.noteId} keyed fallback={<EmptyEditorPane />}>
-                {(noteId) => <EditorPane noteId={noteId} />}
+              <Show
+                when={activeTab()?.noteId}
+                keyed
+                fallback={
+                  <EmptyEditor
+                    texts={{
+                      emptyTab: t.editor.emptyTab(),
+                      emptyTabHint: t.editor.emptyTabHint(),
+                      newNote: t.editor.newNote(),
+                      fromTemplate: t.vault.fromTemplate(),
+                    }}
+                    templates={templates()}
+                    onNewNote={() => openNewNoteDialog()}
+                    onNewNoteFromTemplate={(name) => openNewNoteDialog(name)}
+                  />
+                }
+              >
+                {(noteId) => <EditorView noteId={noteId} isDark={isDark()} onChanged={refresh} />}
               </Show>
             </Frame>
           </Match>

@@ -95,8 +95,7 @@ describe("translation accessor", () => {
     });
     i18n.setLocale("de");
     dispose();
-    // German has no dictionary of its own yet, so the text stays English, but reading it re-ran.
-    expect(seen).toEqual(["Settings", "Settings"]);
+    expect(seen).toEqual(["Settings", "Einstellungen"]);
   });
 
   it("leaves {{…}} unresolved without values and fills them literally with values", async () => {

@@ -2,6 +2,11 @@
 import { createSignal } from "solid-js";
 import * as i18n from "@solid-primitives/i18n";
 import { en, type Dictionary } from "./en";
+import { ja } from "./ja";
+import { zh } from "./zh";
+import { ko } from "./ko";
+import { de } from "./de";
+import { es } from "./es";
 import { readSetting, writeSetting } from "../app/settingStorage";
 
 export type Locale = "en" | "ja" | "zh" | "ko" | "de" | "es";
@@ -18,8 +23,8 @@ export const LANGUAGES: readonly { readonly code: Locale; readonly name: string 
 
 const LOCALE_KEY = "vantorel.locale";
 
-/** Dictionaries by language code; a language without its own yet shows English. */
-const DICTIONARIES: Partial<Record<Locale, Dictionary>> = { en };
+/** Dictionaries by language code. */
+export const DICTIONARIES: Readonly<Record<Locale, Dictionary>> = { en, ja, zh, ko, de, es };
 
 export function isLocale(value: unknown): value is Locale {
   return typeof value === "string" && LANGUAGES.some((language) => language.code === value);

@@ -122,3 +122,15 @@ Result<Pool> open_pool(const std::filesystem::path& workspace_dir);
 Result<void> migrate(const Pool& pool);
 
 }  // namespace vantorel_core::db
+
+namespace vantorel_core::db {
+
+// Planner statistics (ANALYZE's tables), bounded so that they stay cheap on a large
+// vault. Without them SQLite takes the live-note index, which every live note matches,
+// for reads that a tag or path index would answer from a few rows.
+Result<void> refresh_statistics(Connection& conn);
+Result<void> refresh_statistics(const Pool& pool);
+// The same, only when the database has no statistics yet; true when it gathered them.
+Result<bool> refresh_statistics_if_missing(const Pool& pool);
+
+}  // namespace vantorel_core::db

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "vantorel_core/db.hpp"
@@ -37,6 +40,29 @@ Result<void> record_snapshot(const db::Pool& pool, std::string_view note_id, std
 // lose a text written moments before the restore). Prunes like record_snapshot.
 Result<void> record_before_restore(const db::Pool& pool, std::string_view note_id, std::string_view text,
                                    std::int64_t now_secs);
+
+// What one writer (the page of a window, or one MCP server) last wrote to each note, so
+// that a text written in between by someone else is recognised as theirs. Keyed by the
+// note's vault-relative NFC path.
+class WriterRecord {
+ public:
+  // True when `text` (a body as notes are compared: LF line ends, no byte-order mark)
+  // is what this writer last wrote at the path; false when it has not written there.
+  bool wrote_last(std::string_view note_path, std::string_view text) const;
+  // Records a text written at the path, in any line-ending form.
+  void remember(std::string_view note_path, std::string_view text);
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<std::string, std::array<unsigned char, 32>> digests_;
+};
+
+// Keeps the text a write at `note_path` is about to replace. A text this writer wrote
+// itself follows record_snapshot (one version per collapse window); a text written by
+// anyone else (another process, another writer of this one, an editor) is stored
+// however young the newest version is, so that no acknowledged text vanishes unseen.
+Result<void> record_replaced(const db::Pool& pool, std::string_view note_id, std::string_view text,
+                             std::int64_t now_secs, const WriterRecord& writer, std::string_view note_path);
 
 // The note's versions, newest first (saved_at, then id, both descending).
 Result<std::vector<VersionInfo>> versions_for_note(const db::Pool& pool, std::string_view note_id);

@@ -22,16 +22,24 @@ inline constexpr const char* kLockFileName = "notes.lock";
 // The byte of the lock file that stands for a note path (NFC, vault-relative).
 std::uint64_t lock_offset(std::string_view nfc_path);
 
+// The byte that stands for a folder (NFC, vault-relative, no "/" at either end).
+std::uint64_t folder_lock_offset(std::string_view nfc_folder);
+
 // Holding a value means holding the guards of its notes; destroying it releases them.
+// A note's guard also holds each folder above the note, shared with other writers of
+// notes there; the guard of a folder holds it alone, so that while a folder is deleted
+// or renamed no note inside it is written, created, moved or removed.
 // Not re-entrant: a second guard of the same note waits for the first, also in the
-// same thread. Notes that need guards together are taken in one acquisition (in a
+// same thread, and a thread holding a folder's guard must not ask for a note inside
+// it. Notes and folders that need guards together are taken in one acquisition (in a
 // fixed order, so that two writers never wait for each other).
 class NoteWriteGuard {
  public:
-  // Waits as long as another holder keeps any of the notes; no time-out.
+  // Waits as long as another holder keeps any of the notes or folders; no time-out.
   static Result<NoteWriteGuard> acquire(const std::filesystem::path& workspace_dir, std::string_view nfc_path);
   static Result<NoteWriteGuard> acquire(const std::filesystem::path& workspace_dir,
-                                        std::span<const std::string> nfc_paths);
+                                        std::span<const std::string> nfc_paths,
+                                        std::span<const std::string> nfc_folders = {});
 
  private:
   // Closing the descriptor, the last of its open file description, releases the locks.

@@ -11,6 +11,7 @@
 
 #include "vantorel_core/db.hpp"
 #include "vantorel_core/embed_index.hpp"
+#include "vantorel_core/history.hpp"
 #include "vantorel_embed/embedder.hpp"
 #include "vantorel_mcp/json.hpp"
 #include "vantorel_mcp/mcp_error.hpp"
@@ -56,6 +57,9 @@ struct VaultMcpState {
   std::filesystem::path vault_root;           // canonical vault folder
   vantorel_core::db::Pool pool;               // the vault database "meta.db" of the workspace folder
   vantorel_core::embed_index::CentroidCache centroids;  // empty at start
+  // What this server last wrote to each note: a text someone else wrote is always kept
+  // as a version before a tool replaces it.
+  mutable vantorel_core::history::WriterRecord own_texts;
 };
 
 // What initialize answers with.

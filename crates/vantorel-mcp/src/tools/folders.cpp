@@ -24,6 +24,13 @@ McpResult<vantorel_core::NoteWriteGuard> guard_folder_notes(const VaultMcpState&
   return guard_notes(state, paths);
 }
 
+McpResult<vantorel_core::NoteWriteGuard> guard_folder(const VaultMcpState& state, const std::string& folder) {
+  auto guard = vantorel_core::NoteWriteGuard::acquire(state.pool.workspace_dir(), {},
+                                                      std::span<const std::string>(&folder, 1));
+  if (!guard) return mcp_fail(McpError::internal_error("note lock: " + guard.error().message()));
+  return std::move(*guard);
+}
+
 McpError empty_folder_error() { return McpError::invalid_params("empty folder path"); }
 
 McpResult<void> ensure_folder_reached_unlocked(const VaultMcpState& state, const std::string& folder,
@@ -86,10 +93,13 @@ McpResult<CallToolResult> VaultMcp::delete_folder(FolderArg args) const {
   }
   if (!is_folder(location->joined)) return mcp_fail(McpError::invalid_params("not a folder: " + folder));
 
+  // While the folder's guard is held no note inside it is written, created or moved:
+  // the notes listed next are all there is.
+  const std::string& guarded_folder = location->real_rel.empty() ? folder : location->real_rel;
+  auto guard = guard_folder(vault, guarded_folder);
+  if (!guard) return mcp_fail(std::move(guard).error());
   auto notes = notes_below(vault.pool, folder);
   if (!notes) return mcp_fail(McpError::internal_error("db: " + db_error_text(notes.error())));
-  auto guard = guard_folder_notes(vault, *notes);
-  if (!guard) return mcp_fail(std::move(guard).error());
   if (!notes->empty()) {
     auto trash = ensure_trash_folder(vault);
     if (!trash) return mcp_fail(std::move(trash).error());

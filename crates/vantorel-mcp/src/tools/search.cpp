@@ -198,13 +198,12 @@ McpResult<std::vector<Hit>> candidates(const VaultMcpState& state, SearchReads& 
                                        const std::shared_future<McpResult<std::vector<float>>>& embedding,
                                        VectorLegFuture& vector) {
   if (plan.filter_only) {
-    auto all = all_notes_as_hits(reads);
-    if (!all) return mcp_fail(std::move(all).error());
-    std::vector<Hit> hits = std::move(*all);
-    if (scope) {
-      const std::unordered_set<std::string> in_scope(scope->begin(), scope->end());
-      std::erase_if(hits, [&](const Hit& hit) { return !in_scope.contains(hit.id); });
-    }
+    // The scope is already the filtered notes in path order; only an unfiltered listing
+    // reads every note.
+    if (!scope) return all_notes_as_hits(reads);
+    std::vector<Hit> hits;
+    hits.reserve(scope->size());
+    for (const auto& id : *scope) hits.push_back(Hit{id, {}, SnippetSource::Ready, {}});
     return hits;
   }
   switch (plan.mode) {

@@ -61,7 +61,8 @@ McpResult<std::optional<std::vector<std::string>>> scope_note_ids(SearchReads& r
   filter.starred_only = args.starred_only.value_or(false);
   if (!filter.any()) return std::optional<std::vector<std::string>>();
 
-  auto ids = vantorel_core::notes::filtered_ids(reads.conn, filter);
+  // In path order: a filter-only search lists the scope as it stands.
+  auto ids = vantorel_core::notes::filtered_ids(reads.conn, filter, vantorel_core::notes::FilterOrder::Path);
   if (!ids) return mcp_fail(rows::db_failure(ids.error()));
   return std::optional<std::vector<std::string>>(std::move(*ids));
 }

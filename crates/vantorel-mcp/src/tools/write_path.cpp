@@ -158,7 +158,8 @@ void keep_version(const VaultMcpState& state, std::string_view path_arg, const V
   // A file without a live note row has no history to keep.
   auto id = row_id_of(state.pool, location);
   if (!id || !*id) return;
-  auto kept = vantorel_core::history::record_snapshot(state.pool, **id, previous, now_secs());
+  auto kept =
+      vantorel_core::history::record_replaced(state.pool, **id, previous, now_secs(), state.own_texts, location.real_rel);
   if (!kept) warn_server(fmt::format("mcp history snapshot failed for {}: {}", path_arg, kept.error().message()));
 }
 
@@ -167,6 +168,7 @@ McpResult<std::string> write_body(const VaultMcpState& state, std::string_view p
   if (auto error = files::replace_file(location.real, body)) {
     return mcp_fail(McpError::internal_error(fmt::format("write {}: {}", path_arg, files::os_error_text(error))));
   }
+  state.own_texts.remember(location.real_rel, body);
   // The row of the file really written; a second spelling of a name beside the one the
   // index knows has none.
   if (location.owns_row && !location.real_rel.empty()) {

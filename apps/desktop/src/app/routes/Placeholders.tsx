@@ -1,4 +1,4 @@
-// Stand-in panes for screens that are still to come: the vault view, the editor and the empty editor.
+// A stand-in pane for the vault view, which is still to come.
 import type { JSX } from "solid-js";
 
 function Pane(props: { name: string; children?: JSX.Element }) {
@@ -15,12 +15,4 @@ export function VaultPane(props: { vaultPath: string | null }) {
       <span class="text-[13px]">{props.vaultPath ?? ""}</span>
     </Pane>
   );
-}
-
-export function EditorPane(props: { noteId: string }) {
-  return <Pane name="editor">{<span class="font-mono text-[12px]" data-note-id={props.noteId} />}</Pane>;
-}
-
-export function EmptyEditorPane() {
-  return <Pane name="empty-editor" />;
 }
