@@ -1,7 +1,7 @@
 // Read view benchmark, run by hand after a build:
 //   node bench/read_view_bench.mjs [build/shell/vantorel]
 // Opens the generated ~1 MB note and a ~10 KB note in the editor, then times in the page from
-// switching to read mode to the page shown with its passes done (chevrons in place, two frames
+// a click on the mode toggle to the page shown with its passes done (chevrons in place, two frames
 // later), five times each. Prints p50 and every run; targets p50 <= 1.5 s and <= 60 ms.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -28,18 +28,22 @@ try {
   let slugs = [];
   await waitFor(async () => (slugs = (await s.invoke("notes_paths")).value ?? []).length === 2, 30000, "notes not indexed");
 
-  for (const name of ["large.md", "small.md"]) {
+  for (const name of ["small.md", "large.md"]) {
     const id = slugs.find((slug) => slug.path === name).id;
     const times = [];
     for (let run = 0; run < RUNS; run++) {
-      await s.execute("const v = window.__vantorel; v.stores.editorSettings.setEditorMode('edit'); v.stores.route.openNote(arguments[0]);", [id]);
+      await s.execute(`const v = window.__vantorel; v.stores.route.openNote(arguments[0]);
+        if (document.querySelector(".vt-read-view")) document.querySelector(".vt-editor-view .vt-mode-toggle").click();`, [id]);
       await waitFor(async () => s.execute("return document.querySelector(`.vt-editor-view[data-note-id='${arguments[0]}'] .cm-content`) !== null", [id]), 30000, "editor not shown");
       times.push(
         await s.execute(`
           const start = performance.now();
-          window.__vantorel.stores.editorSettings.setEditorMode("read");
+          document.querySelector(".vt-editor-view .vt-mode-toggle").click();
           const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-          while (!document.querySelector(".vt-read-view h2 > .vt-fold-chevron")) await new Promise((resolve) => setTimeout(resolve, 0));
+          while (!document.querySelector(".vt-read-view h2 > .vt-fold-chevron")) {
+            if (performance.now() - start > 12000) return null;
+            await new Promise((resolve) => setTimeout(resolve, 0));
+          }
           await frame();
           await frame();
           return performance.now() - start;`),
