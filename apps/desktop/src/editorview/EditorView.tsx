@@ -7,6 +7,7 @@ import PencilIcon from "lucide-solid/icons/pencil";
 import EllipsisIcon from "lucide-solid/icons/ellipsis";
 import { t } from "../i18n";
 import { NoteEditor } from "../editor/NoteEditor";
+import { ReadView } from "../read/ReadView";
 import { openLinkTarget } from "../editor/openLink";
 import { SEARCH_CLOSE, SEARCH_COUNT, SEARCH_NEXT, SEARCH_PREV, SEARCH_SET } from "../editor/documentEvents";
 import { editorMode, lineNumbers, setEditorMode, takeOpenInEdit, takePendingCursor, type EditorMode } from "../app/editorSettings";
@@ -332,7 +333,16 @@ export function EditorView(props: EditorViewProps) {
               />
               <Show
                 when={mode() === "edit"}
-                fallback={<div class="vt-read-view whitespace-pre-wrap px-[var(--prose-side-pad)] pb-8 text-[15px] text-text-primary">{text()}</div>}
+                fallback={
+                  <div class="px-[var(--prose-side-pad)] pb-8">
+                    <ReadView
+                      body={text()}
+                      noteSlugs={noteSlugs}
+                      onBodyChange={(next) => queue.edit(next, true)}
+                      onWikilinkOpen={openLink}
+                    />
+                  </div>
+                }
               >
                 <NoteEditor
                   doc={text()}

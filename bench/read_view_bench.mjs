@@ -1,0 +1,61 @@
+// Read view benchmark, run by hand after a build:
+//   node bench/read_view_bench.mjs [build/shell/vantorel]
+// Opens the generated ~1 MB note and a ~10 KB note in the editor, then times in the page from
+// a click on the mode toggle to the page shown with its passes done (chevrons in place, two frames
+// later), five times each. Prints p50 and every run; targets p50 <= 1.5 s and <= 60 ms.
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { launch, startDisplay, tempHome, waitFor } from "../testing/ui/harness.mjs";
+import { generatedNote } from "./generated_note.mjs";
+
+const binary = process.argv[2] ?? "build/shell/vantorel";
+const RUNS = 5;
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const { display, child: xvfb } = await startDisplay();
+const home = tempHome();
+const app = await launch({ binary, home, display });
+try {
+  const s = app.session;
+  await s.waitReady();
+  await s.call("POST", "/window/rect", { width: 1280, height: 800 });
+  const vault = join(home.root, "vault");
+  mkdirSync(vault, { recursive: true });
+  const notes = { "large.md": generatedNote(1024 * 1024), "small.md": generatedNote(10 * 1024) };
+  for (const [name, text] of Object.entries(notes)) writeFileSync(join(vault, name), text);
+  await s.invoke("vault_pick_existing", { path: vault });
+  await s.invoke("plugin:event|emit", { event: "vault://opened" });
+  let slugs = [];
+  await waitFor(async () => (slugs = (await s.invoke("notes_paths")).value ?? []).length === 2, 30000, "notes not indexed");
+
+  for (const name of ["small.md", "large.md"]) {
+    const id = slugs.find((slug) => slug.path === name).id;
+    const times = [];
+    for (let run = 0; run < RUNS; run++) {
+      await s.execute(`const v = window.__vantorel; v.stores.route.openNote(arguments[0]);
+        if (document.querySelector(".vt-read-view")) document.querySelector(".vt-editor-view .vt-mode-toggle").click();`, [id]);
+      await waitFor(async () => s.execute("return document.querySelector(`.vt-editor-view[data-note-id='${arguments[0]}'] .cm-content`) !== null", [id]), 30000, "editor not shown");
+      times.push(
+        await s.execute(`
+          const start = performance.now();
+          document.querySelector(".vt-editor-view .vt-mode-toggle").click();
+          const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+          while (!document.querySelector(".vt-read-view h2 > .vt-fold-chevron")) {
+            if (performance.now() - start > 12000) return null;
+            await new Promise((resolve) => setTimeout(resolve, 0));
+          }
+          await frame();
+          await frame();
+          return performance.now() - start;`),
+      );
+    }
+    console.log(
+      `${name} (${(notes[name].length / 1024).toFixed(0)} KB): mode toggle to page shown with passes done, ` +
+        `p50 ${median(times).toFixed(1)} ms; runs ${times.map((t) => t.toFixed(1)).join(", ")} ms`,
+    );
+  }
+} finally {
+  await app.close();
+  await xvfb.kill();
+  home.remove();
+}
