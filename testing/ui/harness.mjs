@@ -214,27 +214,36 @@ export async function attach({ inspectorPort, display, alive = () => true }) {
 }
 
 // The program under test, started by the harness with automation on, and a driver
-// attached to it. `binary` defaults to $VANTOREL_BINARY.
+// attached to it. `binary` defaults to $VANTOREL_BINARY. The inspector port is picked
+// free but only bound later by the program, so a parallel test can take it first: the
+// program then says so at once, and it is started again on another port.
+const INSPECTOR_PORT_TAKEN = "Failed to start remote inspector server";
+const LAUNCH_ATTEMPTS = 3;
+
 export async function launch({ binary = process.env.VANTOREL_BINARY, home, display, args = [], env = {} } = {}) {
-  const inspectorPort = await freePort();
-  const app = new Child(binary, ["--automation", ...args], {
-    env: { ...process.env, ...home.env, ...env, DISPLAY: display, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` },
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  try {
-    const run = await attach({ inspectorPort, display, alive: () => app.exitCode === undefined });
-    return {
-      ...run,
-      app,
-      inspectorPort,
-      close: async () => {
-        await run.driver.kill();
-        await app.kill();
-      },
-    };
-  } catch (error) {
-    await app.kill();
-    throw new Error(`${error.message}\nprogram output: ${app.stdout}${app.stderr}`);
+  for (let attempt = 1; ; attempt++) {
+    const inspectorPort = await freePort();
+    const app = new Child(binary, ["--automation", ...args], {
+      env: { ...process.env, ...home.env, ...env, DISPLAY: display, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` },
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    const portTaken = () => app.stderr.includes(INSPECTOR_PORT_TAKEN);
+    try {
+      const run = await attach({ inspectorPort, display, alive: () => app.exitCode === undefined && !portTaken() });
+      return {
+        ...run,
+        app,
+        inspectorPort,
+        close: async () => {
+          await run.driver.kill();
+          await app.kill();
+        },
+      };
+    } catch (error) {
+      await app.kill();
+      if (portTaken() && attempt < LAUNCH_ATTEMPTS) continue;
+      throw new Error(`${error.message}\nprogram output: ${app.stdout}${app.stderr}`);
+    }
   }
 }
 
