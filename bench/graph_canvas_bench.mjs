@@ -5,11 +5,12 @@
 // seconds while the layout runs. Prints frames per second (median of frame intervals, target
 // >= 30), the longest frame, the time from the answer to the first frame (target <= 1 s), and
 // the map's label pass on its own.
+import { serveBuiltFile } from "./serve_built_page.mjs";
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
-import { extname, join } from "node:path";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const chromium = process.argv[2] ?? "/usr/bin/chromium";
@@ -19,7 +20,6 @@ const { build } = await import(join(desktop, "node_modules/vite/dist/node/index.
 const { default: solid } = await import(join(desktop, "node_modules/vite-plugin-solid/dist/esm/index.mjs"));
 
 const out = mkdtempSync(join(tmpdir(), "graph-canvas-bench-"));
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
 let received;
 const posted = new Promise((resolve) => (received = resolve));
 const server = createServer((request, response) => {
@@ -32,14 +32,7 @@ const server = createServer((request, response) => {
     });
     return;
   }
-  const path = join(out, new URL(request.url, "http://x").pathname);
-  try {
-    const body = readFileSync(path.endsWith("/") ? join(path, "index.html") : path);
-    response.writeHead(200, { "content-type": types[extname(path)] ?? "application/octet-stream" });
-    response.end(body);
-  } catch {
-    response.writeHead(404).end();
-  }
+  serveBuiltFile(out, request, response);
 });
 try {
   await build({

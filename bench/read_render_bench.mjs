@@ -4,11 +4,12 @@
 // loads it in headless Chromium; the page renders and sanitises a generated ~1 MB note and a
 // ~10 KB note five times each, and the bare libraries on the same notes as a same-run
 // reference. Prints p50 and every run; targets p50 <= 500 ms and <= 20 ms.
+import { serveBuiltFile } from "./serve_built_page.mjs";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
-import { extname, join } from "node:path";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const chromium = process.argv[2] ?? "/usr/bin/chromium";
@@ -17,16 +18,8 @@ const desktop = join(here, "../apps/desktop");
 const { build } = await import(join(desktop, "node_modules/vite/dist/node/index.js"));
 
 const out = mkdtempSync(join(tmpdir(), "read-render-bench-"));
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
 const server = createServer((request, response) => {
-  const path = join(out, new URL(request.url, "http://x").pathname);
-  try {
-    const body = readFileSync(path.endsWith("/") ? join(path, "index.html") : path);
-    response.writeHead(200, { "content-type": types[extname(path)] ?? "application/octet-stream" });
-    response.end(body);
-  } catch {
-    response.writeHead(404).end();
-  }
+  serveBuiltFile(out, request, response);
 });
 try {
   await build({
