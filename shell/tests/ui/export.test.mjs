@@ -8,12 +8,12 @@ import { execFileSync } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { requireTools, waitFor, sleep } from "../../../testing/ui/harness.mjs";
+import { requireTools, waitFor, sleep, browse, MINI_BROWSER } from "../../../testing/ui/harness.mjs";
 import { withDesktop, dist, policyViolations } from "./support.mjs";
 import { openFixtureVault, store, noteId, chooseMenuItem, screenshot } from "./frame_support.mjs";
 import { scriptedDialogs } from "./page_actions.mjs";
 
-const TOOLS = ["Xvfb", "WebKitWebDriver", "pdfinfo", "pdftoppm"];
+const TOOLS = ["Xvfb", "WebKitWebDriver", MINI_BROWSER, "pdfinfo", "pdftoppm"];
 
 // A handler that records what it is started with, made the default for HTML and PDF files.
 function installOpener(home) {
@@ -72,11 +72,12 @@ test("HTML export: the dialog's proposal, cancel, the written page, Open, a refu
   await withDesktop(async (desktop) => {
     const received = installOpener(desktop.home);
     const dialogs = scriptedDialogs(desktop.home);
-    const { session } = await openFixtureVault(desktop, { "Odd.md": HOSTILE_NOTE }, "Vault", { env: dialogs.env });
+    // A note's title is its file name; the front matter repeats it, and must not be exported.
+    const { session } = await openFixtureVault(desktop, { [`${TITLE}.md`]: HOSTILE_NOTE }, "Vault", { env: dialogs.env });
     const out = join(desktop.home.root, "out");
     mkdirSync(out);
     const target = join(out, "export.html");
-    await openInEditor(session, "Odd.md");
+    await openInEditor(session, `${TITLE}.md`);
 
     // Cancelled: the dialog got the proposal, nothing is written and no toast shows.
     dialogs.answer(null);
@@ -111,7 +112,10 @@ test("HTML export: the dialog's proposal, cancel, the written page, Open, a refu
       "[...document.querySelectorAll('.vt-toast-action')].find((button) => button.textContent === 'Open').click()",
     );
     await waitFor(() => existsSync(received), 10000, "handler not started");
-    assert.deepEqual(readFileSync(received, "utf8").split("\n").filter(Boolean), [pathToFileURL(target).href]);
+    // GIO passes a local file to a handler as its URI or as its path.
+    const handed = readFileSync(received, "utf8").split("\n").filter(Boolean);
+    assert.equal(handed.length, 1);
+    assert.ok([pathToFileURL(target).href, target].includes(handed[0]), handed[0]);
 
     // The page alone cannot name a file to write.
     const stray = join(out, "stray.html");
@@ -123,28 +127,29 @@ test("HTML export: the dialog's proposal, cancel, the written page, Open, a refu
     assert.equal(existsSync(stray), false);
     assert.deepEqual(await policyViolations(session), []);
 
-    // The exported page in the window's engine, outside the application's page, with the
-    // window dark and light: the page keeps its own light look.
-    const appUrl = await session.url();
-    for (const mode of ["dark", "light"]) {
-      if (mode === "light") {
-        await session.url(appUrl);
-        await session.waitReady();
+    // The exported file opened as a user would, outside the program, in the window's engine,
+    // with the desktop light and dark: the page keeps its own light look.
+    for (const [mode, theme] of [["light", "Adwaita"], ["dark", "Adwaita:dark"]]) {
+      const browser = await browse({ display: desktop.display, env: { ...desktop.home.env, GTK_THEME: theme } });
+      try {
+        const page = browser.session;
+        await page.url(pathToFileURL(target).href);
+        await waitFor(async () => (await page.execute("return document.title")) === TITLE, 10000, "exported page not shown");
+        assert.equal(await page.execute("return matchMedia('(prefers-color-scheme: dark)').matches"), mode === "dark");
+        await page.execute("await document.fonts.ready");
+        assert.equal(await page.execute("return getComputedStyle(document.querySelector('.vt-callout')).borderLeftColor"), "rgb(74, 144, 226)");
+        assert.equal(await page.execute("return getComputedStyle(document.body).backgroundColor"), "rgb(255, 255, 255)");
+        assert.equal(await page.execute("return document.querySelectorAll('script, [onerror], a[href^=\"javascript:\"]').length"), 0);
+        await screenshot(page, `export-html-page-${mode}`);
+      } finally {
+        await browser.close();
       }
-      await store(session, `v.stores.theme.setThemeMode(${JSON.stringify(mode)})`);
-      await sleep(200);
-      await session.url(pathToFileURL(target).href);
-      await waitFor(async () => (await session.execute("return document.title")) === TITLE, 10000, "exported page not shown");
-      await session.execute("await document.fonts.ready");
-      assert.equal(await session.execute("return getComputedStyle(document.querySelector('.vt-callout')).borderLeftColor"), "rgb(74, 144, 226)");
-      assert.equal(await session.execute("return getComputedStyle(document.body).backgroundColor"), "rgb(255, 255, 255)");
-      await screenshot(session, `export-html-page-${mode}`);
     }
   });
 });
 
 const LONG_NOTE =
-  "# Measurements\n\nThe area under the curve:\n\n$$\\int_0^1 x^2\\,dx = \\frac{1}{3}$$\n\n" +
+  "The area under the curve:\n\n$$\\int_0^1 x^2\\,dx = \\frac{1}{3}$$\n\n" +
   Array.from({ length: 40 }, (_, i) => `Paragraph ${i + 1}: the quick brown fox jumps over the lazy dog, again and again, line after line.`).join("\n\n") +
   "\n\nInline $e^{i\\pi} + 1 = 0$ at the end.\n";
 
@@ -160,17 +165,21 @@ test("PDF export of a long note with mathematics: A4 pages, the host removed", a
     await exportFromMenu(session, "Export to PDF…");
     await waitFor(async () => (await toasts(session)).length > 0, 90000, "no toast after PDF export");
     assert.deepEqual(await toasts(session), [{ kind: "success", message: "Exported.", actions: ["Open", "Show in folder"] }]);
-    assert.deepEqual(dialogs.logged(), [{ defaultPath: "Measurements.pdf", filters: [{ name: "PDF", extensions: ["pdf"] }] }]);
+    assert.deepEqual(dialogs.logged(), [{ defaultPath: "Long.pdf", filters: [{ name: "PDF", extensions: ["pdf"] }] }]);
     assert.equal(await offScreenHosts(session), 0);
 
     const bytes = readFileSync(target);
     assert.equal(bytes.subarray(0, 5).toString("latin1"), "%PDF-");
-    assert.match(bytes.toString("latin1"), /\/MediaBox \[0 0 595\.2\d+ 841\.89\d*\]/);
+    const boxes = [...bytes.toString("latin1").matchAll(/\/MediaBox \[0 0 ([\d.]+) ([\d.]+)\]/g)];
+    assert.ok(boxes.length >= 2, "fewer than two pages");
+    for (const [, width, height] of boxes) {
+      assert.ok(Math.abs(Number(width) - 595.28) < 0.01 && Math.abs(Number(height) - 841.89) < 0.01, `MediaBox ${width} ${height}`);
+    }
     const info = execFileSync("pdfinfo", [target], { encoding: "utf8" });
     assert.ok(Number(/^Pages:\s+(\d+)/m.exec(info)[1]) >= 2, info);
     assert.match(info, /^Page size:\s+595\.2\d* x 841\.89\d* pts \(A4\)/m);
     // The first page as an image, to be looked at.
-    execFileSync("pdftoppm", ["-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", target, shotPath(desktop.home, "export-pdf-page1")]);
+    execFileSync("pdftoppm", ["-png", "-r", "100", "-f", "1", "-l", "1", "-singlefile", target, shotPath(desktop.home, "export-pdf-page1")]);
 
     // A failed write ends as the error toast; the host is gone as well.
     await clearToasts(session);
