@@ -67,9 +67,11 @@ export async function exportPdf(title: string, body: string): Promise<ExportResu
     return { kind: "error" };
   }
   if (path === null) return { kind: "cancelled" };
-  const { host, page } = offScreenPage(title, body);
-  document.body.append(host);
+  let host: HTMLDivElement | undefined;
   try {
+    const { host: created, page } = offScreenPage(title, body);
+    host = created;
+    document.body.append(host);
     await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
     const bytes = await renderPdf(page);
     return written(path, await commands.exportWriteBytes(path, bytesToBase64(bytes)));
@@ -77,6 +79,6 @@ export async function exportPdf(title: string, body: string): Promise<ExportResu
     console.error("[export] pdf failed", error);
     return { kind: "error" };
   } finally {
-    host.remove();
+    host?.remove();
   }
 }
