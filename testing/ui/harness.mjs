@@ -252,6 +252,31 @@ export async function launch({ binary = process.env.VANTOREL_BINARY, home, displ
   }
 }
 
+// WebKit's own small browser under the driver, for pages opened outside the program (an
+// exported file, say): the same engine as the window, without the program's page or policy.
+export const MINI_BROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+
+export async function browse({ display, env = {} }) {
+  const driverPort = await freePort();
+  const driver = new Child("WebKitWebDriver", [`--port=${driverPort}`], {
+    env: { ...process.env, ...env, DISPLAY: display },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  const base = `http://127.0.0.1:${driverPort}`;
+  try {
+    await waitFor(async () => {
+      await request(base, "GET", "/status", undefined, 1000);
+      return true;
+    }, 10000, "driver did not answer");
+    const capabilities = { alwaysMatch: { "webkitgtk:browserOptions": { binary: MINI_BROWSER, args: ["--automation"] } } };
+    const created = await request(base, "POST", "/session", { capabilities }, SESSION_TIMEOUT_MS);
+    return { session: new Session(base, created.sessionId), close: () => driver.kill() };
+  } catch (error) {
+    await driver.kill();
+    throw new Error(`${error.message}\ndriver output: ${driver.stdout}${driver.stderr}`);
+  }
+}
+
 export async function waitFor(probe, timeoutMs, message) {
   const deadline = Date.now() + timeoutMs;
   let lastError;

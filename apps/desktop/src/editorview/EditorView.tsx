@@ -276,7 +276,7 @@ export function EditorView(props: EditorViewProps) {
             aria-label="Note actions"
             onClick={(event) => {
               const current = record();
-              if (current) openContextMenu(event, noteActionEntries(current, toggleStar));
+              if (current) openContextMenu(event, noteActionEntries(current, toggleStar, text));
             }}
           >
             <EllipsisIcon size={16} />

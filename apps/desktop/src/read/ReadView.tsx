@@ -2,9 +2,9 @@
 // page passes, the embed pass, the click rules, heading seeks and in-note find.
 import { createEffect, on, onCleanup, onMount } from "solid-js";
 import { commands } from "@vantorel/core-bindings";
-import { convertFileSrc, openUrl } from "@vantorel/ipc";
-import { linkName, resolveImageUrl, resolveWikilink, type NoteSlug } from "../app/resolve";
-import { currentNotePath, imageNames, obsidianConfig, refresh, vaultPath } from "../app/stores";
+import { openUrl } from "@vantorel/ipc";
+import { linkName, resolveWikilink, type NoteSlug } from "../app/resolve";
+import { refresh } from "../app/stores";
 import { markOpenInEdit } from "../app/editorSettings";
 import { openNote, showVault } from "../app/route";
 import { setFilterTag } from "../app/vaultPrefs";
@@ -20,6 +20,7 @@ import { handleReadClick, type ReadClickContext } from "./readClicks";
 import { sanitizeToFragment } from "./sanitize";
 import { headingAt, scrollToBlockStart } from "./slugs";
 import { taskPositions } from "./tasks";
+import { vaultImageUrl } from "./vaultImageUrl";
 
 export const SEEK_LINE = "vantorel:seek-line";
 
@@ -32,20 +33,9 @@ export interface ReadViewProps {
   onWikilinkOpen?: (target: string) => void;
 }
 
-function imageUrl(target: string): string | null {
-  return resolveImageUrl(target, {
-    vaultPath: vaultPath(),
-    imageNames: imageNames(),
-    attachmentFolderKind: obsidianConfig().attachment_folder_kind,
-    attachmentFolderPath: obsidianConfig().attachment_folder_path,
-    currentNotePath: currentNotePath(),
-    convertFileSrc,
-  });
-}
-
 export function ReadView(props: ReadViewProps) {
   let root!: HTMLDivElement;
-  const marked = createMarkdownRenderer({ imageUrl });
+  const marked = createMarkdownRenderer({ imageUrl: vaultImageUrl });
   let find: FindController | undefined;
   let renderCount = 0;
   let pageBoxes = 0;

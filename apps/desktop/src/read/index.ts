@@ -1,6 +1,6 @@
 // The read-mode renderer's public surface, used by the read view and the exports.
 export { createMarkdownRenderer, type MarkdownOptions } from "./markdown";
-export { renderBody, renderPage } from "./page";
+export { renderBody, renderExportBody, renderPage } from "./page";
 export { sanitizeToFragment, sanitizeToHtml } from "./sanitize";
 export { frontMatterEntries, frontMatterText, stripFrontMatter, type FrontMatterEntry } from "./frontMatter";
 export { escapeHtml } from "./escape";
