@@ -12,7 +12,7 @@ import { generatedNote } from "./generated_note.mjs";
 
 const binary = process.argv[2] ?? "build/shell/vantorel";
 const KEYS = 300;
-const BATCH = 20;
+const BATCH = 5;
 const LETTERS = "the quick brown fox jumps over the lazy dog ";
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
 
@@ -81,6 +81,10 @@ try {
     );
   }
   console.log(`load average ${loadavg().map((l) => l.toFixed(2)).join(", ")}`);
+} catch (error) {
+  // Say whether the program itself ended, and how, beside what the driver answered.
+  console.error(`${error.message}\nprogram exit: ${JSON.stringify(app.app.exitCode ?? "running")}\n${app.app.stderr.slice(-2000)}`);
+  process.exitCode = 1;
 } finally {
   await app.close();
   await xvfb.kill();
