@@ -12,7 +12,6 @@ import { generatedNote } from "./generated_note.mjs";
 
 const binary = process.argv[2] ?? "build/shell/vantorel";
 const KEYS = 300;
-const BATCH = 5;
 const LETTERS = "the quick brown fox jumps over the lazy dog ";
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
 
@@ -60,14 +59,18 @@ try {
           });
         }, true);
       }`);
-    // The driver delivers keys one by one and slowly: send them in short batches under its time limit.
-    for (let batch = 0; batch < KEYS; batch += BATCH) {
-      const actions = [];
-      for (let i = batch; i < Math.min(KEYS, batch + BATCH); i++) {
-        const key = i % 60 === 59 ? "\uE007" : LETTERS[i % LETTERS.length];
-        actions.push({ type: "keyDown", value: key }, { type: "keyUp", value: key });
+    // The driver gives up on a key that the page takes long to handle, though the key still
+    // arrives: count those answers and go on once the page has timed the key.
+    let driverErrors = 0;
+    for (let i = 0; i < KEYS; i++) {
+      const key = i % 60 === 59 ? "\uE007" : LETTERS[i % LETTERS.length];
+      try {
+        await s.call("POST", "/actions", { actions: [{ type: "key", id: "kb", actions: [{ type: "keyDown", value: key }, { type: "keyUp", value: key }] }] });
+      } catch (error) {
+        if (app.app.exitCode !== undefined) throw error;
+        driverErrors++;
+        await waitFor(async () => (await s.execute("return window.__latencies.length")) > i, 60000, "key not timed");
       }
-      await s.call("POST", "/actions", { actions: [{ type: "key", id: "kb", actions }] });
     }
     await sleep(500);
     const latencies = (await s.execute("return window.__latencies")).sort((a, b) => a - b);
@@ -77,7 +80,8 @@ try {
     console.log(
       `${name}: ${(text.length / 1024).toFixed(0)} KB, ${typed[1]} lines, ${latencies.length} keys ` +
         `(${typed[0] - text.length} characters added): p50 ${percentile(latencies, 50).toFixed(1)} ms, ` +
-        `p95 ${percentile(latencies, 95).toFixed(1)} ms, max ${latencies[latencies.length - 1].toFixed(1)} ms`,
+        `p95 ${percentile(latencies, 95).toFixed(1)} ms, max ${latencies[latencies.length - 1].toFixed(1)} ms` +
+        (driverErrors ? ` (the driver gave up on ${driverErrors} keys)` : ""),
     );
   }
   console.log(`load average ${loadavg().map((l) => l.toFixed(2)).join(", ")}`);
