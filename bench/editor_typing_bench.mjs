@@ -1,33 +1,19 @@
-// Typing latency of the note editor, run by hand against a program that embeds the editor host page:
-//   node bench/editor_typing_bench.mjs [build-host/shell/vantorel]
-// (build that program with -DVANTOREL_FRONTEND_DIST=<the host page built by
-//  apps/desktop/tests/editor-host/vite.config.ts>). For a ~1 MB note of ~20,000 lines of mixed Markdown
-// and a ~10 KB note, the cursor in the middle, 300 real key presses: each key's time from keydown to
-// the end of the next frame, as the page measures it; beside each, the same note in a plain CodeMirror
-// with Markdown and line wrapping as the machine's reference.
+// Typing latency of the note editor in the program's window, run by hand after a build:
+//   node bench/editor_typing_bench.mjs [build/shell/vantorel]
+// Opens the generated ~1 MB note (~20,000 lines of mixed Markdown) and a ~10 KB note in the editor
+// view with the cursor in the middle, then presses 300 real keys in each: every key's time from its
+// keydown to the end of the next frame, as the page measures it. Prints p50, p95 and max per note;
+// targets p50 <= 16 ms and p95 <= 33 ms.
 import { mkdirSync, writeFileSync } from "node:fs";
+import { loadavg } from "node:os";
 import { join } from "node:path";
-import { launch, sleep, startDisplay, tempHome } from "../testing/ui/harness.mjs";
+import { launch, sleep, startDisplay, tempHome, waitFor } from "../testing/ui/harness.mjs";
+import { generatedNote } from "./generated_note.mjs";
 
-const binary = process.argv[2] ?? "build-host/shell/vantorel";
+const binary = process.argv[2] ?? "build/shell/vantorel";
 const KEYS = 300;
+const LETTERS = "the quick brown fox jumps over the lazy dog ";
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
-
-function mixedMarkdown(targetBytes) {
-  const blocks = [
-    (i) => `## Section ${i}\n`,
-    (i) => `Paragraph ${i} with **bold**, *italic*, \`code\`, a [[Note ${i % 50}]] link, #tag${i % 9} and $x_${i}$ math.\n`,
-    (i) => `- item ${i}\n  - child with ~~strike~~ and ==mark==\n- [x] done ${i}\n- [ ] open ${i}\n`,
-    (i) => `> [!note] Callout ${i}\n> body line\n`,
-    (i) => "```js\nconst v" + i + " = " + i + ";\n```\n",
-    () => "\n",
-    (i) => `1. first ${i}\n2. second\n`,
-    (i) => `Plain text line number ${i} that goes on for a while to fill the width of the editor.\n`,
-  ];
-  let out = "# Big note\n\n";
-  for (let i = 0; out.length < targetBytes; i++) out += blocks[i % blocks.length](i);
-  return out;
-}
 
 const { display, child: xvfb } = await startDisplay();
 const home = tempHome();
@@ -38,45 +24,71 @@ try {
   await s.call("POST", "/window/rect", { width: 1280, height: 800 });
   const vault = join(home.root, "vault");
   mkdirSync(vault, { recursive: true });
-  const notes = { "big.md": mixedMarkdown(1_000_000), "small.md": mixedMarkdown(10_000) };
+  const notes = { "small.md": generatedNote(10 * 1024), "large.md": generatedNote(1024 * 1024) };
   for (const [name, text] of Object.entries(notes)) writeFileSync(join(vault, name), text);
   await s.invoke("vault_pick_existing", { path: vault });
+  await s.invoke("plugin:event|emit", { event: "vault://opened" });
+  let slugs = [];
+  await waitFor(async () => (slugs = (await s.invoke("notes_paths")).value ?? []).length === 2, 30000, "notes not indexed");
 
-  const runs = [["big.md", false], ["small.md", false], ["big.md", true], ["small.md", true]];
-  for (const [name, reference] of runs) {
+  for (const name of ["small.md", "large.md"]) {
     const text = notes[name];
+    const id = slugs.find((slug) => slug.path === name).id;
     const middle = text.indexOf("\n", text.length >> 1) + 1;
-    await s.execute("return window.editorHost.mount(arguments[0])", [{ path: name, vault, cursor: middle, lineNumbers: true, reference }]);
-    await sleep(500);
+    await s.execute(`const v = window.__vantorel;
+      v.stores.editorSettings.setEditorMode("edit");
+      v.stores.editorSettings.setPendingCursor(arguments[0], arguments[1]);
+      v.stores.route.openNote(arguments[0]);`, [id, middle]);
+    await waitFor(
+      () => s.execute("return document.querySelector(`.vt-editor-view[data-note-id='${arguments[0]}'] .cm-content`) === document.activeElement", [id]),
+      30000,
+      "editor not focused",
+    );
+    await sleep(1000);
     await s.execute(`
       window.__latencies = [];
-      if (!window.__timingKeys) window.__timingKeys = window.addEventListener("keydown", () => {
-        const start = performance.now();
-        requestAnimationFrame(() => {
-          const channel = new MessageChannel();
-          channel.port1.onmessage = () => window.__latencies.push(performance.now() - start);
-          channel.port2.postMessage(0);
-        });
-      }, true) ?? true;`);
-    const letters = "the quick brown fox jumps over the lazy dog ";
-    // The driver delivers keys one by one and slowly: send them in short batches under its time limit.
-    for (let batch = 0; batch < KEYS; batch += 20) {
-      const actions = [];
-      for (let i = batch; i < Math.min(KEYS, batch + 20); i++) {
-        const key = i % 60 === 59 ? "\uE007" : letters[i % letters.length];
-        actions.push({ type: "keyDown", value: key }, { type: "keyUp", value: key });
+      if (!window.__timingKeys) {
+        window.__timingKeys = true;
+        window.addEventListener("keydown", () => {
+          const start = performance.now();
+          requestAnimationFrame(() => {
+            // A task posted from the frame callback runs once that frame's rendering is done.
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => window.__latencies.push(performance.now() - start);
+            channel.port2.postMessage(0);
+          });
+        }, true);
+      }`);
+    // The driver gives up on a key that the page takes long to handle, though the key still
+    // arrives: count those answers and go on once the page has timed the key.
+    let driverErrors = 0;
+    for (let i = 0; i < KEYS; i++) {
+      const key = i % 60 === 59 ? "\uE007" : LETTERS[i % LETTERS.length];
+      try {
+        await s.call("POST", "/actions", { actions: [{ type: "key", id: "kb", actions: [{ type: "keyDown", value: key }, { type: "keyUp", value: key }] }] });
+      } catch (error) {
+        if (app.app.exitCode !== undefined) throw error;
+        driverErrors++;
+        await waitFor(async () => (await s.execute("return window.__latencies.length")) > i, 60000, "key not timed");
       }
-      await s.call("POST", "/actions", { actions: [{ type: "key", id: "kb", actions }] });
     }
     await sleep(500);
     const latencies = (await s.execute("return window.__latencies")).sort((a, b) => a - b);
-    const lines = await s.execute("return window.editorHost.view().state.doc.lines");
+    const typed = await s.execute(
+      "const e = document.querySelector('.vt-editor-view .cm-editor'); const state = window.__vantorel.editorViewOf(e).state; return [state.doc.length, state.doc.lines]",
+    );
     console.log(
-      `${reference ? "plain CodeMirror" : "note editor"} ${name}: ${(text.length / 1024).toFixed(0)} KB, ${lines} lines, ${latencies.length} keys: ` +
-        `p50 ${percentile(latencies, 50).toFixed(1)} ms, p95 ${percentile(latencies, 95).toFixed(1)} ms, ` +
-        `max ${latencies[latencies.length - 1].toFixed(1)} ms`,
+      `${name}: ${(text.length / 1024).toFixed(0)} KB, ${typed[1]} lines, ${latencies.length} keys ` +
+        `(${typed[0] - text.length} characters added): p50 ${percentile(latencies, 50).toFixed(1)} ms, ` +
+        `p95 ${percentile(latencies, 95).toFixed(1)} ms, max ${latencies[latencies.length - 1].toFixed(1)} ms` +
+        (driverErrors ? ` (the driver gave up on ${driverErrors} keys)` : ""),
     );
   }
+  console.log(`load average ${loadavg().map((l) => l.toFixed(2)).join(", ")}`);
+} catch (error) {
+  // Say whether the program itself ended, and how, beside what the driver answered.
+  console.error(`${error.message}\nprogram exit: ${JSON.stringify(app.app.exitCode ?? "running")}\n${app.app.stderr.slice(-2000)}`);
+  process.exitCode = 1;
 } finally {
   await app.close();
   await xvfb.kill();

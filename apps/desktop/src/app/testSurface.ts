@@ -1,6 +1,7 @@
 // What tests and benchmarks read of the page: the IPC client always, the stores and services under automation only.
 import { commands } from "@vantorel/core-bindings";
 import { Channel, convertFileSrc, invoke, listen } from "@vantorel/ipc";
+import { EditorView } from "@codemirror/view";
 import * as route from "./route";
 import * as stores from "./stores";
 import * as locks from "./locks";
@@ -36,5 +37,7 @@ export function exposeTestSurface(): void {
     commands,
     stores: { route, stores, locks, vaultPrefs, editorSettings, templates, dialogs, theme, i18n },
     services: { toasts, contextMenu, actionRequests, noteActions, noteDrag },
+    // The editor's state behind an element of it: decorations hide text, so its DOM does not show the document.
+    editorViewOf: (element: HTMLElement) => EditorView.findFromDOM(element),
   };
 }

@@ -60,3 +60,26 @@ describe("text statistics", () => {
     ["text\n---\nnot: front\n---\n", { words: 3, chars: 24, lines: 5 }],
   ])("%j", (text, expected) => expect(textStats(text)).toEqual(expected));
 });
+
+// The counts as regular expressions state them: the counting pass must agree on any text.
+function statsByPatterns(text: string) {
+  const rest = text.replace(/^---\r?\n[\s\S]*?\r?\n(?:---|\.\.\.)\r?\n?/, "");
+  const cjk = rest.match(/[\u3040-\u30ff\u3400-\u9fff\uf900-\ufaff\uff66-\uff9f]/gu)?.length ?? 0;
+  const latin = rest.match(/[A-Za-z0-9]+(?:['\u2019-][A-Za-z0-9]+)*/g)?.length ?? 0;
+  return { words: cjk + latin, chars: [...rest].length, lines: rest === "" ? 0 : rest.split(/\r?\n/).length };
+}
+
+describe("text statistics against the patterns", () => {
+  const pieces = ["a", "Z9", "'", "\u2019", "-", "--", " ", "\n", "\r\n", "日", "ｶ", "😀", "\ud800", "\udc00", "é", "---\n", "...\n", "x:y"];
+  it("agree on generated texts", () => {
+    let seed = 7;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+    for (let round = 0; round < 2000; round++) {
+      let text = "";
+      const size = Math.floor(next() * 14);
+      for (let i = 0; i < size; i++) text += pieces[Math.floor(next() * pieces.length)];
+      expect(textStats(text), JSON.stringify(text)).toEqual(statsByPatterns(text));
+    }
+  });
+});
+
