@@ -95,7 +95,7 @@ std::optional<Invocation> read_invocation(JSCValue* message) {
 gboolean DesktopWindow::on_ipc_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                        gpointer self) {
   auto* window = static_cast<DesktopWindow*>(self);
-  auto resolve = resolver_for(window->replies_, window->replies_->hold(reply));
+  auto resolve = resolver_for(window->replies_, window->replies_->hold(reply, jsc_value_get_context(message)));
 
   auto invocation = read_invocation(message);
   if (!invocation) {

@@ -5,35 +5,36 @@ namespace vantorel_lib::webview {
 
 ReplyBook::ReplyBook() = default;
 
-ReplyBook::~ReplyBook() {
-  drop_all();
-  if (values_ != nullptr) g_object_unref(values_);
+ReplyBook::~ReplyBook() { drop_all(); }
+
+void ReplyBook::release(Pending& pending) {
+  webkit_script_message_reply_unref(pending.reply);
+  g_object_unref(pending.context);
 }
 
-std::uint64_t ReplyBook::hold(WebKitScriptMessageReply* reply) {
+std::uint64_t ReplyBook::hold(WebKitScriptMessageReply* reply, JSCContext* message_context) {
   const std::uint64_t id = next_id_++;
-  pending_.emplace(id, webkit_script_message_reply_ref(reply));
+  pending_.emplace(id, Pending{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(message_context))});
   return id;
 }
 
 void ReplyBook::answer(std::uint64_t id, const std::string& envelope) {
   auto it = pending_.find(id);
   if (it == pending_.end()) return;
-  WebKitScriptMessageReply* reply = it->second;
+  Pending pending = it->second;
   pending_.erase(it);
   // A string, not an object: the page parses it itself, which is far cheaper than a
   // converted object graph and keeps the keys in the order they were written.
-  if (values_ == nullptr) values_ = jsc_context_new();
   GBytes* bytes = g_bytes_new_static(envelope.data(), envelope.size());
-  JSCValue* value = jsc_value_new_string_from_bytes(values_, bytes);
-  webkit_script_message_reply_return_value(reply, value);
+  JSCValue* value = jsc_value_new_string_from_bytes(pending.context, bytes);
+  webkit_script_message_reply_return_value(pending.reply, value);
   g_object_unref(value);
   g_bytes_unref(bytes);
-  webkit_script_message_reply_unref(reply);
+  release(pending);
 }
 
 void ReplyBook::drop_all() {
-  for (auto& [id, reply] : pending_) webkit_script_message_reply_unref(reply);
+  for (auto& [id, pending] : pending_) release(pending);
   pending_.clear();
 }
 

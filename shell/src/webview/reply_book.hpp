@@ -19,8 +19,9 @@ class ReplyBook {
   ReplyBook(const ReplyBook&) = delete;
   ReplyBook& operator=(const ReplyBook&) = delete;
 
-  // Keeps the page's reply until `answer`; returns its number.
-  std::uint64_t hold(WebKitScriptMessageReply* reply);
+  // Keeps the page's reply, and the context its message came in, until `answer`;
+  // returns its number.
+  std::uint64_t hold(WebKitScriptMessageReply* reply, JSCContext* message_context);
   // Hands the envelope to the page as one JSON string and forgets the reply. A number
   // that is no longer held (its page is gone) is ignored.
   void answer(std::uint64_t id, const std::string& envelope);
@@ -29,11 +30,17 @@ class ReplyBook {
   std::size_t size() const { return pending_.size(); }
 
  private:
-  std::unordered_map<std::uint64_t, WebKitScriptMessageReply*> pending_;
+  struct Pending {
+    WebKitScriptMessageReply* reply;
+    // The reply's value is made in the context of the message it answers: WebKit
+    // serialises it there, and a value of another engine instance corrupted its heap
+    // when large answers were freed. Held, so the context outlives a late answer.
+    JSCContext* context;
+  };
+  static void release(Pending& pending);
+
+  std::unordered_map<std::uint64_t, Pending> pending_;
   std::uint64_t next_id_ = 1;
-  // Our own context for the reply values, so that no reply depends on the lifetime of
-  // the context WebKit lent us with the message.
-  JSCContext* values_ = nullptr;  // made with the first answer
 };
 
 }  // namespace vantorel_lib::webview
