@@ -78,7 +78,8 @@ test("folder delete and put back, drag moves, rename conflicts, deleting the ope
     assert.equal(await dropNote(session, ".vt-all-notes", payload), true);
     await waitFor(async () => existsSync(join(vault, "a.md")), 5000, "a.md not moved");
     assert.equal(existsSync(join(vault, "Projects", "a.md")), false);
-    assert.deepEqual(sql(db, `SELECT id, path FROM notes WHERE id = '${a}'`), [{ id: a, path: "a.md" }]);
+    // The row follows the file within the same command, a moment later.
+    await waitFor(async () => sql(db, `SELECT path FROM notes WHERE id = '${a}'`)[0]?.path === "a.md", 5000, "row not moved");
     await waitFor(async () => (await session.execute("return document.querySelector('.vt-folder-row[data-path=\"Projects\"] .vt-folder-count').textContent")) === "1", 5000, "folder count");
 
     // Renaming onto a taken path: the back end's message, both files intact.
