@@ -90,7 +90,7 @@ test("versions newest first, word changes, restore to disk, a version deleted be
     await click(session, ".vt-history-restore");
     await waitFor(async () => read(join(vault, "Doc.md")) === "older version", 5000, "version not restored on disk");
     assert.equal(await panel(session), null);
-    assert.equal(await page(session, "return document.querySelector('.vt-editor-view .cm-content').innerText"), "older version");
+    assert.equal(await page(session, "return [...document.querySelectorAll('.vt-editor-view .cm-line')].map((l) => l.textContent).join('\\n')"), "older version");
 
     // A version deleted from the database before it is selected never loads: restore stays
     // disabled and the file keeps its text.
