@@ -7,7 +7,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-const SESSION_TIMEOUT_MS = 20000;
+const SESSION_TIMEOUT_MS = 40000;
 const COMMAND_TIMEOUT_MS = 15000;
 
 // A missing tool fails the run under CI=true and skips the test elsewhere.
@@ -195,11 +195,16 @@ export async function attach({ inspectorPort, display, alive = () => true }) {
       await request(base, "GET", "/status", undefined, 1000);
       return true;
     }, 10000, "driver did not answer");
-    // The program opens its inspector port once its window exists: retry until then.
+    // The program opens its inspector port once its window exists: retry until then. A
+    // request is never cut short: on a loaded machine the driver may still be creating
+    // the session, and a second request would then find the program's one automation
+    // session taken.
+    const sessionDeadline = Date.now() + SESSION_TIMEOUT_MS;
     const created = await waitFor(async () => {
       if (!alive()) throw Object.assign(new Error("program exited"), { fatal: true });
       try {
-        return await request(base, "POST", "/session", { capabilities: { alwaysMatch: {} } }, 5000);
+        return await request(base, "POST", "/session", { capabilities: { alwaysMatch: {} } },
+          Math.max(1000, sessionDeadline - Date.now()));
       } catch (error) {
         return null;
       }

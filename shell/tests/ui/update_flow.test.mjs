@@ -21,8 +21,8 @@ test("update toasts: a refused package, then a verified one", { skip: !process.e
   const program = Buffer.from("#!/bin/sh\necho new\n".repeat(100000));
   const channel = await startUpdateServer();
   const { served, manifest } = channel;
-  // Slow enough to watch the progress toast.
-  served.pieceDelayMs = 40;
+  // Slow enough to watch the progress toast on a loaded machine (about 5 s in all).
+  served.pieceDelayMs = 150;
   served.program = program;
   served.manifest = manifest("9.9.9", makeKey().sign(program));
   try {
@@ -34,7 +34,7 @@ test("update toasts: a refused package, then a verified one", { skip: !process.e
       await waitFor(async () => {
         for (const toast of await session.execute(TOASTS)) seen.add(JSON.stringify(toast));
         return [...seen].some((toast) => JSON.parse(toast).message.startsWith("Downloading update…"));
-      }, 10000, "no download toast");
+      }, 30000, "no download toast");
       await waitFor(async () => {
         const shown = await session.execute(TOASTS);
         for (const toast of shown) seen.add(JSON.stringify(toast));
