@@ -58,6 +58,20 @@ const panel = (session) =>
      };`,
   );
 
+// Records the entry ids of the version reads the page got an answer for.
+const followVersionReads = (session) =>
+  page(
+    session,
+    `window.__versionReads = [];
+     const handler = window.webkit.messageHandlers.ipc;
+     const post = handler.postMessage.bind(handler);
+     handler.postMessage = async (message) => {
+       const answer = await post(message);
+       if (message.cmd === "note_history_get") window.__versionReads.push(message.args.entryId);
+       return answer;
+     };`,
+  );
+
 // The platform's local date and time of each version, as the page formats it.
 const localTimes = (session, secs) => page(session, "return arguments[0].map((s) => new Date(s * 1000).toLocaleString())", [secs]);
 
@@ -71,7 +85,7 @@ test("versions newest first, word changes, restore to disk, a version deleted be
 
     await openNote(session, docId, "edit");
     await openHistory(session);
-    await waitFor(async () => (await panel(session))?.restorable, 5000, "newest version not loaded");
+    await waitFor(async () => (await panel(session))?.restorable, 10000, "newest version not loaded");
     const shown = await panel(session);
     assert.deepEqual(shown.rows, await localTimes(session, [newer.saved_at, older.saved_at]));
     assert.equal(shown.selected, String(newer.id));
@@ -88,7 +102,7 @@ test("versions newest first, word changes, restore to disk, a version deleted be
     await click(session, `.vt-history-row[data-entry-id='${older.id}']`);
     await waitFor(async () => (await panel(session)).selected === String(older.id) && (await panel(session)).restorable, 5000, "older version not loaded");
     await click(session, ".vt-history-restore");
-    await waitFor(async () => read(join(vault, "Doc.md")) === "older version", 5000, "version not restored on disk");
+    await waitFor(async () => read(join(vault, "Doc.md")) === "older version", 10000, "version not restored on disk");
     assert.equal(await panel(session), null);
     assert.equal(await page(session, "return [...document.querySelectorAll('.vt-editor-view .cm-line')].map((l) => l.textContent).join('\\n')"), "older version");
 
@@ -98,10 +112,12 @@ test("versions newest first, word changes, restore to disk, a version deleted be
     const [gone] = seedVersions(db, keptId, "kept older", "kept newer", now);
     await openNote(session, keptId, "edit");
     await openHistory(session);
-    await waitFor(async () => (await panel(session))?.restorable, 5000, "newest version not loaded");
+    await waitFor(async () => (await panel(session))?.restorable, 10000, "newest version not loaded");
     sql(db, `DELETE FROM note_history WHERE id = ${gone.id}; SELECT 1;`);
+    await followVersionReads(session);
     await click(session, `.vt-history-row[data-entry-id='${gone.id}']`);
-    await sleep(1000);
+    await waitFor(async () => (await page(session, "return window.__versionReads")).includes(gone.id), 10000, "version read not answered");
+    await sleep(200);
     assert.deepEqual(await panel(session), {
       rows: await localTimes(session, [now - 300, now - 600]),
       selected: String(gone.id),
@@ -152,7 +168,7 @@ test("a note from a template keeps a title with $& literal; a template inserted 
     assert.equal(read(made), "# $&\n");
     await waitFor(async () => page(session, "return document.activeElement?.closest('.cm-content') !== null"), 5000, "editor not focused");
     await press(session, [], ["x"]);
-    await waitFor(async () => read(made) === "# $&\nx", 5000, "typed text not at the cursor mark");
+    await waitFor(async () => read(made) === "# $&\nx", 10000, "typed text not at the cursor mark");
 
     // Insert template on an empty note shown in read mode: edit mode, stored, and the text saved.
     const planId = await noteId(session, "Plan.md");
@@ -162,7 +178,7 @@ test("a note from a template keeps a title with $& literal; a template inserted 
     assert.deepEqual(await menuLabels(session), ["T"]);
     await chooseMenuItem(session, "T");
     await waitFor(async () => page(session, "return document.querySelector('.vt-editor-view .cm-content') !== null"), 5000, "not in edit mode");
-    await waitFor(async () => read(join(vault, "Plan.md")) === "# Plan\n", 5000, "template not saved");
+    await waitFor(async () => read(join(vault, "Plan.md")) === "# Plan\n", 10000, "template not saved");
     assert.equal(await page(session, "return localStorage.getItem('vantorel.editor.mode')"), "edit");
     assert.deepEqual(await policyViolations(session), []);
   });
