@@ -213,7 +213,7 @@ test("title renames, breadcrumb, statistics, find bar, links to missing notes, d
     await session.execute("document.querySelector('.vt-note-actions').click()");
     assert.deepEqual(
       await session.execute("return [...document.querySelectorAll('.vt-context-menu button')].map((b) => b.textContent)"),
-      ["Star", "Lock", "Export to HTML…", "Export to PDF…", "Show in file manager", "Open in default app", "Delete"],
+      ["Star", "Lock", "Version history", "Export to HTML…", "Export to PDF…", "Show in file manager", "Open in default app", "Delete"],
     );
     await chooseMenuItem(session, "Delete");
     assert.equal((await dialogState(session))?.title, "Move to Trash");

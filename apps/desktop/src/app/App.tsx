@@ -7,6 +7,7 @@ import { Header } from "./Header";
 import { NewNoteDialog } from "./NewNoteDialog";
 import { ContextMenuHost } from "../ui/ContextMenuHost";
 import { ToastHost } from "../ui/ToastHost";
+import { HistoryPanel } from "../history/HistoryPanel";
 import { Loading } from "./routes/Loading";
 import { VaultView } from "../vault/VaultView";
 import { EditorView } from "../editorview/EditorView";
@@ -109,6 +110,7 @@ export function App(props: { onSettled: (error?: unknown) => void }) {
         openNote={(row) => openNote(row.id)}
       />
       <ContextMenuHost />
+      <HistoryPanel />
       <ToastHost />
       <main class="vt-main relative min-h-0 flex-1">
         <Switch>

@@ -1,6 +1,6 @@
 // One note in the editor route: loading, autosave, outside edits, renaming, the header, find bar, body and status bar.
 import { createEffect, createResource, createSignal, Match, on, onCleanup, Show, Switch } from "solid-js";
-import { commands, type NoteContent, type NoteSlug } from "@vantorel/core-bindings";
+import { commands, type NoteContent, type NoteSlug, type TemplateDto } from "@vantorel/core-bindings";
 import { listen, type UnlistenFn } from "@vantorel/ipc";
 import BookOpenIcon from "lucide-solid/icons/book-open";
 import PencilIcon from "lucide-solid/icons/pencil";
@@ -9,19 +9,21 @@ import { t } from "../i18n";
 import { NoteEditor } from "../editor/NoteEditor";
 import { ReadView } from "../read/ReadView";
 import { openLinkTarget } from "../editor/openLink";
-import { SEARCH_CLOSE, SEARCH_COUNT, SEARCH_NEXT, SEARCH_PREV, SEARCH_SET } from "../editor/documentEvents";
+import { INSERT_TEXT, SEARCH_CLOSE, SEARCH_COUNT, SEARCH_NEXT, SEARCH_PREV, SEARCH_SET } from "../editor/documentEvents";
 import { editorMode, lineNumbers, setEditorMode, takeOpenInEdit, takePendingCursor, type EditorMode } from "../app/editorSettings";
 import { isNoteHidden } from "../app/locks";
-import { setCurrentNotePath } from "../app/stores";
+import { setCurrentNotePath, templates } from "../app/stores";
+import { expandTemplate } from "../app/templates";
 import { showVault } from "../app/route";
 import { changeCounter, changePayload, setFilterFolder } from "../app/vaultPrefs";
 import { showToast } from "../ui/toasts";
-import { openContextMenu } from "../ui/contextMenu";
+import { openContextMenu, showContextMenu } from "../ui/contextMenu";
+import { openHistoryPanel } from "../history/historyRequest";
 import { createSaveQueue } from "./saveQueue";
 import { createEmbeddingStatus } from "./embeddingStatus";
 import { changesNamePath } from "./externalChange";
 import { editorContext, linkOpenContext } from "./editorContexts";
-import { noteActionEntries } from "./noteActionEntries";
+import { noteActionEntries, templateMenuEntries } from "./noteActionEntries";
 import { BackButton } from "./BackButton";
 import { Breadcrumb } from "./Breadcrumb";
 import { TitleField } from "./TitleField";
@@ -59,6 +61,9 @@ function searchPhrases(): Record<string, string> {
 }
 
 const sendDocumentEvent = (name: string, detail?: unknown) => document.dispatchEvent(new CustomEvent(name, { detail }));
+
+/** How long a note editor that read mode just gave way to takes to exist. */
+const EDITOR_MOUNT_DELAY_MS = 60;
 
 export function EditorView(props: EditorViewProps) {
   const noteId = props.noteId;
@@ -182,6 +187,41 @@ export function EditorView(props: EditorViewProps) {
     setEditorMode(next);
   }
 
+  /** A stored version replaces the text and is written at once. */
+  function restoreVersion(body: string): void {
+    queue.edit(body, true);
+    void queue.flush();
+  }
+
+  function openHistory(): void {
+    openHistoryPanel({
+      noteId,
+      currentBody: queue.text(),
+      onRestore: restoreVersion,
+      labels: {
+        title: t.editor.versionHistory(),
+        empty: t.editor.historyEmpty(),
+        current: t.editor.historyCurrent(),
+        restore: t.editor.historyRestore(),
+        compareHint: t.editor.historyCompareHint(),
+      },
+    });
+  }
+
+  function insertTemplate(template: TemplateDto): void {
+    const { content, cursor } = expandTemplate(template.content, { title: record()?.title ?? "" });
+    const send = () => sendDocumentEvent(INSERT_TEXT, { text: content, cursor });
+    if (mode() === "edit") {
+      send();
+      return;
+    }
+    setMode("edit");
+    setEditorMode("edit");
+    setTimeout(() => {
+      if (!ended) send();
+    }, EDITOR_MOUNT_DELAY_MS);
+  }
+
   function openFind(): void {
     setFindOpen(true);
   }
@@ -276,7 +316,17 @@ export function EditorView(props: EditorViewProps) {
             aria-label="Note actions"
             onClick={(event) => {
               const current = record();
-              if (current) openContextMenu(event, noteActionEntries(current, toggleStar, text));
+              if (!current) return;
+              const at = { x: event.clientX, y: event.clientY };
+              openContextMenu(
+                event,
+                noteActionEntries(current, toggleStar, {
+                  openHistory,
+                  text,
+                  templates: templates(),
+                  chooseTemplate: () => showContextMenu(at, templateMenuEntries(templates(), insertTemplate)),
+                }),
+              );
             }}
           >
             <EllipsisIcon size={16} />
@@ -351,7 +401,11 @@ export function EditorView(props: EditorViewProps) {
                   searchPhrases={searchPhrases()}
                   initialCursor={() => initialCursor}
                   context={context}
-                  onChange={(next, changed) => queue.edit(next, changed)}
+                  onChange={(next, changed) => {
+                    // The editor echoes text the view handed it as unchanged; that must not clear a pending save.
+                    if (!changed && next === queue.text()) return;
+                    queue.edit(next, changed);
+                  }}
                   onSave={() => void queue.save()}
                   onWikilinkOpen={openLink}
                 />

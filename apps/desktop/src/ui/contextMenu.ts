@@ -31,9 +31,14 @@ export const contextMenuEntries = entries;
 export function openContextMenu(event: MouseEvent, items: readonly MenuEntry[]): void {
   event.preventDefault();
   event.stopPropagation();
+  showContextMenu({ x: event.clientX, y: event.clientY }, items);
+}
+
+/** Opens the menu at a point, e.g. a second menu where the first one was. */
+export function showContextMenu(at: MenuPoint, items: readonly MenuEntry[]): void {
   setEntries(items);
   // A fresh object, so a menu opened again at the same spot is placed anew too.
-  setPosition({ x: event.clientX, y: event.clientY });
+  setPosition({ x: at.x, y: at.y });
 }
 
 export function closeContextMenu(): void {
