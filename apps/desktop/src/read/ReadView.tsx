@@ -13,11 +13,9 @@ import { openLinkTarget } from "../editor/openLink";
 import { drawDiagrams } from "./diagrams";
 import { fillEmbeds } from "./embedPass";
 import { createFindController, type FindController } from "./findInPage";
-import { createMarkdownRenderer } from "./markdown";
-import { renderPage } from "./page";
 import { addCopyButtons, addFoldChevrons, markTaskStates, numberTaskBoxes } from "./pagePasses";
 import { handleReadClick, type ReadClickContext } from "./readClicks";
-import { sanitizeToFragment } from "./sanitize";
+import { createSafeRenderer } from "./safeRenderer";
 import { headingAt, scrollToBlockStart } from "./slugs";
 import { taskPositions } from "./tasks";
 
@@ -45,7 +43,7 @@ function imageUrl(target: string): string | null {
 
 export function ReadView(props: ReadViewProps) {
   let root!: HTMLDivElement;
-  const marked = createMarkdownRenderer({ imageUrl });
+  const renderer = createSafeRenderer({ imageUrl });
   let find: FindController | undefined;
   let renderCount = 0;
   let pageBoxes = 0;
@@ -84,7 +82,7 @@ export function ReadView(props: ReadViewProps) {
 
   const render = (body: string) => {
     const run = ++renderCount;
-    root.replaceChildren(sanitizeToFragment(renderPage(marked, body)));
+    root.replaceChildren(renderer.page(body));
     find?.refresh();
     queueMicrotask(() => {
       if (run !== renderCount) return;
@@ -99,7 +97,7 @@ export function ReadView(props: ReadViewProps) {
       void fillEmbeds(root, {
         noteSlugs: props.noteSlugs,
         noteRead: (id) => commands.noteRead(id),
-        marked,
+        render: renderer.embedded,
         isCurrent: () => run === renderCount,
       });
     });
