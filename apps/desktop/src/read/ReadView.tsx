@@ -41,6 +41,10 @@ function imageUrl(target: string): string | null {
   });
 }
 
+function sameNotes(a: readonly NoteSlug[], b: readonly NoteSlug[]): boolean {
+  return a.length === b.length && a.every((note, i) => note.id === b[i].id && note.path === b[i].path);
+}
+
 export function ReadView(props: ReadViewProps) {
   let root!: HTMLDivElement;
   const renderer = createSafeRenderer({ imageUrl });
@@ -121,6 +125,13 @@ export function ReadView(props: ReadViewProps) {
   });
 
   createEffect(on(() => props.body, render));
+  // Embeds resolve against the note list, which can arrive after the first page (a note opened
+  // straight in read mode sees an empty list): a page that embeds notes is drawn again with it.
+  createEffect(
+    on(props.noteSlugs, (slugs, previous) => {
+      if (previous && !sameNotes(slugs, previous) && root.querySelector(".vt-transclusion")) render(props.body);
+    }),
+  );
 
   return <div ref={root} class="vt-prose vt-read-view" />;
 }
