@@ -33,9 +33,10 @@ try {
     const id = slugs.find((slug) => slug.path === name).id;
     const times = [];
     for (let run = 0; run < RUNS; run++) {
-      // Back to the editor from a timer too: leaving a large page may outlast a WebDriver call.
-      await s.execute(`setTimeout(() => { const v = window.__vantorel; v.stores.route.openNote(arguments[0]);
-        if (document.querySelector(".vt-read-view")) document.querySelector(".vt-editor-view .vt-mode-toggle").click(); });`, [id]);
+      // Back to the editor (the toggle stores the mode), from a timer: leaving a large page may
+      // outlast a WebDriver call.
+      await s.execute(`setTimeout(() => { const v = window.__vantorel; v.stores.editorSettings.setEditorMode("edit");
+        v.stores.route.showVault(); setTimeout(() => v.stores.route.openNote(arguments[0])); });`, [id]);
       await waitFor(async () => s.execute("return document.querySelector(`.vt-editor-view[data-note-id='${arguments[0]}'] .cm-content`) !== null", [id]), 180000, "editor not shown");
       // Measured inside the page and read back afterwards: the click starts from a timer so that
       // this call returns at once, as a large note takes longer than one WebDriver call may last.
