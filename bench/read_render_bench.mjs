@@ -2,8 +2,9 @@
 //   node bench/read_render_bench.mjs [/usr/bin/chromium]
 // Builds bench/read_render/ with the desktop front end's Vite, serves it on the loopback and
 // loads it in headless Chromium; the page renders and sanitises a generated ~1 MB note and a
-// ~10 KB note five times each, and the bare libraries on the same notes as a same-run
-// reference. Prints p50 and every run; targets p50 <= 500 ms and <= 20 ms.
+// ~10 KB note five times each, and as same-run references the bare libraries on the same notes
+// and the page sanitised whole (math and code included). Checks the page equals the whole one.
+// Prints p50 and every run; targets p50 <= 500 ms and <= 20 ms.
 import { serveBuiltFile } from "./serve_built_page.mjs";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
@@ -45,12 +46,14 @@ try {
   const result = JSON.parse(text.replaceAll("&quot;", '"'));
   const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
   for (const [name, target] of [["large", 500], ["small", 20]]) {
-    const { bytes, lines, ms, referenceMs } = result[name];
+    const { bytes, lines, ms, referenceMs, wholeMs, sameAsWhole } = result[name];
+    if (!sameAsWhole) throw new Error(`${name}: the page differs from the whole page sanitised in one pass`);
     const runs = (values) => values.map((v) => v.toFixed(1)).join(", ");
     console.log(
       `${name}: ${bytes} bytes, ${lines} lines: render + sanitise p50 ${median(ms).toFixed(1)} ms (target <= ${target} ms); runs ${runs(ms)}`,
     );
     console.log(`  reference (bare marked + DOMPurify defaults) p50 ${median(referenceMs).toFixed(1)} ms; runs ${runs(referenceMs)}`);
+    console.log(`  same renderer, math and code sanitised with the page p50 ${median(wholeMs).toFixed(1)} ms; runs ${runs(wholeMs)}`);
   }
   console.log(execFileSync(chromium, ["--version"]).toString().trim());
 } finally {

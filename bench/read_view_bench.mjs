@@ -2,7 +2,8 @@
 //   node bench/read_view_bench.mjs [build/shell/vantorel]
 // Opens the generated ~1 MB note and a ~10 KB note in the editor, then times in the page from
 // a click on the mode toggle to the page shown with its passes done (chevrons in place, two frames
-// later), five times each. Prints p50 and every run; targets p50 <= 1.5 s and <= 60 ms.
+// later), five times each; the time is taken inside the page. Prints p50 and every run; targets
+// p50 <= 1.5 s and <= 60 ms.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { launch, startDisplay, tempHome, waitFor } from "../testing/ui/harness.mjs";
@@ -32,22 +33,31 @@ try {
     const id = slugs.find((slug) => slug.path === name).id;
     const times = [];
     for (let run = 0; run < RUNS; run++) {
-      await s.execute(`const v = window.__vantorel; v.stores.route.openNote(arguments[0]);
-        if (document.querySelector(".vt-read-view")) document.querySelector(".vt-editor-view .vt-mode-toggle").click();`, [id]);
-      await waitFor(async () => s.execute("return document.querySelector(`.vt-editor-view[data-note-id='${arguments[0]}'] .cm-content`) !== null", [id]), 30000, "editor not shown");
-      times.push(
-        await s.execute(`
+      // Back to the editor (the toggle stores the mode), from a timer: leaving a large page may
+      // outlast a WebDriver call.
+      await s.execute(`setTimeout(() => { const v = window.__vantorel; v.stores.editorSettings.setEditorMode("edit");
+        v.stores.route.showVault(); setTimeout(() => v.stores.route.openNote(arguments[0])); });`, [id]);
+      await waitFor(async () => s.execute("return document.querySelector(`.vt-editor-view[data-note-id='${arguments[0]}'] .cm-content`) !== null", [id]), 180000, "editor not shown");
+      // Measured inside the page and read back afterwards: the click starts from a timer so that
+      // this call returns at once, as a large note takes longer than one WebDriver call may last.
+      await s.execute(`
+        window.__readTiming = "pending";
+        const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+        setTimeout(async () => {
           const start = performance.now();
           document.querySelector(".vt-editor-view .vt-mode-toggle").click();
-          const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
           while (!document.querySelector(".vt-read-view h2 > .vt-fold-chevron")) {
-            if (performance.now() - start > 12000) return null;
+            if (performance.now() - start > 120000) return (window.__readTiming = "timeout");
             await new Promise((resolve) => setTimeout(resolve, 0));
           }
           await frame();
           await frame();
-          return performance.now() - start;`),
-      );
+          window.__readTiming = performance.now() - start;
+        });`);
+      let time;
+      await waitFor(async () => (time = await s.execute("return window.__readTiming")) !== "pending", 180000, "read view not shown");
+      if (typeof time !== "number") throw new Error(`${name}: read view not shown within 120 s`);
+      times.push(time);
     }
     console.log(
       `${name} (${(notes[name].length / 1024).toFixed(0)} KB): mode toggle to page shown with passes done, ` +

@@ -2,7 +2,7 @@
 // each and writes the timings into the document for the driver to read.
 import { Marked } from "../../apps/desktop/node_modules/marked/lib/marked.esm.js";
 import DOMPurify from "../../apps/desktop/node_modules/dompurify/dist/purify.es.mjs";
-import { createMarkdownRenderer, renderPage, sanitizeToFragment } from "../../apps/desktop/src/read/index";
+import { createMarkdownRenderer, createSafeRenderer, renderPage, sanitizeToFragment } from "../../apps/desktop/src/read/index";
 import { generatedNote } from "../generated_note.mjs";
 
 function measure(render: (text: string) => DocumentFragment, text: string): number[] {
@@ -16,8 +16,13 @@ function measure(render: (text: string) => DocumentFragment, text: string): numb
   return times;
 }
 
-const marked = createMarkdownRenderer({ imageUrl: (t) => `asset://localhost/${encodeURIComponent(`/vault/${t}`)}` });
-const ours = (text: string) => sanitizeToFragment(renderPage(marked, text));
+const imageUrl = (t: string) => `asset://localhost/${encodeURIComponent(`/vault/${t}`)}`;
+const safe = createSafeRenderer({ imageUrl });
+const ours = (text: string) => safe.page(text);
+// The page the read view shows must be node for node the whole page sanitised in one pass.
+const marked = createMarkdownRenderer({ imageUrl });
+const whole = (text: string) => sanitizeToFragment(renderPage(marked, text));
+const sameAsWhole = (text: string) => ours(text).isEqualNode(whole(text));
 // Same-run reference: the bare libraries (marked with GFM and breaks, DOMPurify's defaults).
 const bare = new Marked({ gfm: true, breaks: true });
 const reference = (text: string) =>
@@ -28,7 +33,14 @@ const small = generatedNote(10 * 1024);
 const result = Object.fromEntries(
   [["large", large], ["small", small]].map(([name, text]) => [
     name,
-    { bytes: text.length, lines: text.split("\n").length, ms: measure(ours, text), referenceMs: measure(reference, text) },
+    {
+      bytes: text.length,
+      lines: text.split("\n").length,
+      ms: measure(ours, text),
+      referenceMs: measure(reference, text),
+      wholeMs: measure(whole, text),
+      sameAsWhole: sameAsWhole(text),
+    },
   ]),
 );
 document.getElementById("result")!.textContent = JSON.stringify(result);

@@ -85,11 +85,15 @@ test("tasks, folding, find, embeds, diagrams, hostile notes and clicks in read m
     const id = async (path) => noteId(session, path);
     const read = (name) => readFileSync(join(vault, name), "utf8");
 
-    // A page without a diagram loads no mermaid chunk. (This WebKit lists no resource entries for
-    // the app's own scheme, so the preload links the bundle adds are checked as well.)
+    // A page without a diagram loads no mermaid chunk. This WebKit lists no resource entries for
+    // the app's own scheme, so the mark the chunk leaves when it runs is the signal; the preload
+    // links the bundle adds are checked as well.
     await openRead(session, await id("Plain.md"));
+    const mermaidLoads = () =>
+      page(session, "return performance.getEntriesByName('vantorel:mermaid-loaded').length");
     const mermaidChunks = () =>
       page(session, "return performance.getEntriesByType('resource').filter((e) => /mermaid/i.test(e.name)).length + document.querySelectorAll('script[src*=mermaid], link[href*=mermaid]').length");
+    assert.equal(await mermaidLoads(), 0);
     assert.equal(await mermaidChunks(), 0);
 
     // The second box ticks only "- [ ] b"; the fenced line is no box; "- [/]" is a state badge.
@@ -139,6 +143,7 @@ test("tasks, folding, find, embeds, diagrams, hostile notes and clicks in read m
     await openRead(session, await id("Diagram.md"));
     await waitFor(async () => page(session, "return document.querySelector('.vt-read-view div.vt-mermaid svg') !== null"), 15000, "no diagram");
     await waitFor(async () => (await page(session, "return document.querySelector('.vt-read-view .vt-mermaid-error')?.textContent")) === "Mermaid: 構文エラー", 5000, "no error text");
+    assert.equal(await mermaidLoads(), 1);
 
     // A hostile note alone and embedded: nothing runs, nothing navigates, its image and math show.
     const startUrl = await page(session, "return location.href");
@@ -197,6 +202,8 @@ test("tasks, folding, find, embeds, diagrams, hostile notes and clicks in read m
       await screenshot(session, `read-view-${mode}`);
     }
     await store(session, "v.stores.theme.setThemeMode('light')");
+    // Two pages with diagrams, one load of the library.
+    assert.equal(await mermaidLoads(), 1);
     assert.deepEqual(await policyViolations(session), []);
   });
 });

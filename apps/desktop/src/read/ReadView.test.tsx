@@ -149,6 +149,22 @@ describe("embeds", () => {
     expect(root.querySelectorAll(".vt-transclusion .vt-fold-chevron, .vt-transclusion .vt-copy-btn")).toHaveLength(0);
   });
 
+  test("a page shown before the note list arrives fills its embeds once it does", async () => {
+    backend.notes.set("other", "other text");
+    const host = document.createElement("div");
+    document.body.append(host);
+    const [slugs, setSlugs] = createSignal<typeof SLUGS>([]);
+    dispose = render(() => <ReadView body={"# Page\n\n![[Other]]"} noteSlugs={slugs} />, host);
+    await settle();
+    const missing = () => [...host.querySelectorAll(".vt-transclusion-missing")].map((el) => el.textContent);
+    expect(missing()).toEqual(["(not found)"]);
+    setSlugs(SLUGS);
+    await settle();
+    expect(missing()).toEqual([]);
+    expect(host.querySelector(".vt-transclusion-body")!.textContent).toContain("other text");
+    expect(host.querySelectorAll("h1 > .vt-fold-chevron")).toHaveLength(1);
+  });
+
   test("missing and unreadable notes say so", async () => {
     backend.failing.add("broken");
     const { root } = await mount("![[Nowhere]]\n\n![[Broken]]");

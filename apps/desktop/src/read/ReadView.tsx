@@ -13,11 +13,9 @@ import { openLinkTarget } from "../editor/openLink";
 import { drawDiagrams } from "./diagrams";
 import { fillEmbeds } from "./embedPass";
 import { createFindController, type FindController } from "./findInPage";
-import { createMarkdownRenderer } from "./markdown";
-import { renderPage } from "./page";
 import { addCopyButtons, addFoldChevrons, markTaskStates, numberTaskBoxes } from "./pagePasses";
 import { handleReadClick, type ReadClickContext } from "./readClicks";
-import { sanitizeToFragment } from "./sanitize";
+import { createSafeRenderer } from "./safeRenderer";
 import { headingAt, scrollToBlockStart } from "./slugs";
 import { taskPositions } from "./tasks";
 import { vaultImageUrl } from "./vaultImageUrl";
@@ -33,9 +31,13 @@ export interface ReadViewProps {
   onWikilinkOpen?: (target: string) => void;
 }
 
+function sameNotes(a: readonly NoteSlug[], b: readonly NoteSlug[]): boolean {
+  return a.length === b.length && a.every((note, i) => note.id === b[i].id && note.path === b[i].path);
+}
+
 export function ReadView(props: ReadViewProps) {
   let root!: HTMLDivElement;
-  const marked = createMarkdownRenderer({ imageUrl: vaultImageUrl });
+  const renderer = createSafeRenderer({ imageUrl: vaultImageUrl });
   let find: FindController | undefined;
   let renderCount = 0;
   let pageBoxes = 0;
@@ -74,7 +76,7 @@ export function ReadView(props: ReadViewProps) {
 
   const render = (body: string) => {
     const run = ++renderCount;
-    root.replaceChildren(sanitizeToFragment(renderPage(marked, body)));
+    root.replaceChildren(renderer.page(body));
     find?.refresh();
     queueMicrotask(() => {
       if (run !== renderCount) return;
@@ -89,7 +91,7 @@ export function ReadView(props: ReadViewProps) {
       void fillEmbeds(root, {
         noteSlugs: props.noteSlugs,
         noteRead: (id) => commands.noteRead(id),
-        marked,
+        render: renderer.embedded,
         isCurrent: () => run === renderCount,
       });
     });
@@ -113,6 +115,13 @@ export function ReadView(props: ReadViewProps) {
   });
 
   createEffect(on(() => props.body, render));
+  // Embeds resolve against the note list, which can arrive after the first page (a note opened
+  // straight in read mode sees an empty list): a page that embeds notes is drawn again with it.
+  createEffect(
+    on(props.noteSlugs, (slugs, previous) => {
+      if (previous && !sameNotes(slugs, previous) && root.querySelector(".vt-transclusion")) render(props.body);
+    }),
+  );
 
   return <div ref={root} class="vt-prose vt-read-view" />;
 }

@@ -9,7 +9,7 @@ export interface MermaidApi {
 
 export type MermaidLoader = () => Promise<MermaidApi>;
 
-const defaultLoader: MermaidLoader = async () => (await import("mermaid")).default as unknown as MermaidApi;
+const defaultLoader: MermaidLoader = async () => (await import("./mermaidModule")).default as unknown as MermaidApi;
 
 let loading: Promise<MermaidApi> | null = null;
 let diagramCounter = 0;

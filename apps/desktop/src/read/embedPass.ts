@@ -1,9 +1,6 @@
 // The embed pass: note embeds on a page filled with the embedded notes' bodies, two levels deep.
 import type { IpcError, NoteContent, Result } from "@vantorel/core-bindings";
-import type { Marked } from "marked";
 import { linkName, resolveWikilink, type NoteSlug } from "../app/resolve";
-import { renderBody } from "./page";
-import { sanitizeToFragment } from "./sanitize";
 
 export const NOT_FOUND_TEXT = "(not found)";
 export const READ_FAILED_TEXT = "(read failed)";
@@ -13,7 +10,8 @@ const PENDING = ".vt-transclusion .vt-transclusion-body[data-loading='true']";
 export interface EmbedSources {
   noteSlugs(): readonly NoteSlug[];
   noteRead(id: string): Promise<Result<NoteContent, IpcError>>;
-  marked: Marked;
+  /** An embedded body as safe nodes. */
+  render(body: string): DocumentFragment;
   /** False once the page the pass works on has been replaced. */
   isCurrent(): boolean;
 }
@@ -41,7 +39,7 @@ async function fillBody(body: HTMLElement, sources: EmbedSources): Promise<boole
       body.replaceChildren(missing(READ_FAILED_TEXT));
       return false;
     }
-    body.replaceChildren(sanitizeToFragment(renderBody(sources.marked, result.data.body)));
+    body.replaceChildren(sources.render(result.data.body));
     return true;
   } finally {
     body.removeAttribute("data-loading");

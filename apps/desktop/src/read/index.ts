@@ -2,6 +2,7 @@
 export { createMarkdownRenderer, type MarkdownOptions } from "./markdown";
 export { renderBody, renderExportBody, renderPage } from "./page";
 export { sanitizeToFragment, sanitizeToHtml } from "./sanitize";
+export { createSafeRenderer, type SafeRenderer } from "./safeRenderer";
 export { frontMatterEntries, frontMatterText, stripFrontMatter, type FrontMatterEntry } from "./frontMatter";
 export { escapeHtml } from "./escape";
 export { isImageTarget, type ImageUrlResolver } from "./embeds";

@@ -7,19 +7,30 @@ import { highlightCode } from "./codeHighlight";
 import { calloutExtension } from "./callouts";
 import { renderMarkdownImage, type ImageUrlResolver } from "./embeds";
 import { highlightExtension, linkExtension, mathExtension } from "./syntax";
+import { keepAsIs, type HoldGenerated } from "./generatedParts";
 
 export interface MarkdownOptions {
   /** Resolves an image target or Markdown image source to a URL the page can load. */
   imageUrl?: ImageUrlResolver;
+  /** Takes KaTeX's and Prism's output out of the page, to be put back after sanitising. */
+  holdGenerated?: HoldGenerated;
+}
+
+// Code a grammar coloured is held like math; code left as it was is escaped by marked-highlight,
+// which only takes the returned text as HTML when it differs from the code.
+function highlighted(code: string, language: string, hold: HoldGenerated): string {
+  const html = highlightCode(code, language);
+  return html === code ? code : hold(html);
 }
 
 /** A fresh, synchronous marked instance with the program's extensions, in a fixed order. */
 export function createMarkdownRenderer(options: MarkdownOptions = {}): Marked {
-  const { imageUrl } = options;
+  const { imageUrl, holdGenerated } = options;
+  const hold = holdGenerated ?? keepAsIs;
   return new Marked({ async: false, gfm: true, breaks: true })
-    .use(markedHighlight({ langPrefix: "language-", highlight: (code, language) => highlightCode(code, language) }))
+    .use(markedHighlight({ langPrefix: "language-", highlight: (code, language) => highlighted(code, language, hold) }))
     .use(markedCjkFriendly())
-    .use(mathExtension)
+    .use(mathExtension(hold))
     .use(calloutExtension)
     .use(linkExtension(imageUrl))
     .use(highlightExtension)

@@ -4,6 +4,7 @@ import type { MarkedExtension, TokenizerAndRendererExtension, Tokens } from "mar
 import { escapeHtml } from "./escape";
 import { renderEmbed, type ImageUrlResolver } from "./embeds";
 import { renderMathBlock, renderMathInline } from "./math";
+import type { HoldGenerated } from "./generatedParts";
 
 type Extension = TokenizerAndRendererExtension;
 
@@ -26,7 +27,7 @@ function blockStart(src: string, marker: string): number | undefined {
   return indexOrUndefined((paragraphEnd < 0 ? src : src.slice(0, paragraphEnd)).indexOf(marker));
 }
 
-const mathBlock: Extension = {
+const mathBlock = (hold?: HoldGenerated): Extension => ({
   name: "mathBlock",
   level: "block",
   start: (src) => blockStart(src, "$$"),
@@ -34,10 +35,10 @@ const mathBlock: Extension = {
     const match = MATH_BLOCK.exec(src);
     if (match) return { type: "mathBlock", raw: match[0], text: match[1].trim() };
   },
-  renderer: (token) => renderMathBlock(token.text),
-};
+  renderer: (token) => renderMathBlock(token.text, hold),
+});
 
-const mathInline: Extension = {
+const mathInline = (hold?: HoldGenerated): Extension => ({
   name: "mathInline",
   level: "inline",
   start: (src) => indexOrUndefined(src.indexOf("$")),
@@ -45,8 +46,8 @@ const mathInline: Extension = {
     const match = MATH_INLINE.exec(src);
     if (match) return { type: "mathInline", raw: match[0], text: match[1] };
   },
-  renderer: (token) => renderMathInline(token.text),
-};
+  renderer: (token) => renderMathInline(token.text, hold),
+});
 
 function wikilinkEmbed(imageUrl: ImageUrlResolver | undefined): Extension {
   return {
@@ -119,7 +120,9 @@ const comment: Extension = {
   renderer: () => "",
 };
 
-export const mathExtension: MarkedExtension = { extensions: [mathBlock, mathInline] };
+export function mathExtension(hold?: HoldGenerated): MarkedExtension {
+  return { extensions: [mathBlock(hold), mathInline(hold)] };
+}
 
 export function linkExtension(imageUrl: ImageUrlResolver | undefined): MarkedExtension {
   return { extensions: [wikilinkEmbed(imageUrl), wikilink, hashtag] };
