@@ -7,8 +7,9 @@ import { waitFor } from "../../../testing/ui/harness.mjs";
 import { routeKind, workspaceDir } from "./support.mjs";
 
 // Writes the files (path → text; a path ending in "/" is a folder), starts the program on a
-// fresh page, opens the vault and waits for the vault route with the sidebar loaded.
-export async function openFixtureVault(desktop, files, name = "Vault") {
+// fresh page, opens the vault and waits for the vault route with the sidebar loaded;
+// `startOptions` go to the program's start.
+export async function openFixtureVault(desktop, files, name = "Vault", startOptions = {}) {
   const vault = join(desktop.home.root, name);
   mkdirSync(vault, { recursive: true });
   for (const [path, text] of Object.entries(files)) {
@@ -18,7 +19,7 @@ export async function openFixtureVault(desktop, files, name = "Vault") {
       writeFileSync(join(vault, path), text);
     }
   }
-  const run = await desktop.start();
+  const run = await desktop.start(startOptions);
   const { session } = run;
   await session.waitReady();
   const picked = await session.invoke("vault_pick_existing", { path: vault });
