@@ -39,12 +39,35 @@ let answeredAt = 0;
   },
 };
 
+// A drawn frame starts with the background fill; the animation-frame callback it runs in is timed.
 const firstPaint = { at: 0 };
+let drawing = false;
 const fillRect = CanvasRenderingContext2D.prototype.fillRect;
 CanvasRenderingContext2D.prototype.fillRect = function (...args: Parameters<typeof fillRect>) {
   if (firstPaint.at === 0) firstPaint.at = performance.now();
+  drawing = true;
   return fillRect.apply(this, args);
 };
+let draws: number[] = [];
+// Layout ticks that reached the page from a worker, and workers that failed to run.
+let workerTicks = 0;
+let workerErrors = 0;
+const PageWorker = window.Worker;
+window.Worker = class extends PageWorker {
+  constructor(url: string | URL, options?: WorkerOptions) {
+    super(url, options);
+    this.addEventListener("message", () => workerTicks++);
+    this.addEventListener("error", () => workerErrors++);
+  }
+};
+const requestFrame = window.requestAnimationFrame.bind(window);
+window.requestAnimationFrame = (callback) =>
+  requestFrame((now) => {
+    const start = performance.now();
+    drawing = false;
+    callback(now);
+    if (drawing) draws.push(performance.now() - start);
+  });
 
 async function frames(ms: number): Promise<number[]> {
   const intervals: number[] = [];
@@ -65,11 +88,14 @@ async function frames(ms: number): Promise<number[]> {
 async function run(view: "graph" | "vector") {
   const stage = document.getElementById("stage")!;
   firstPaint.at = 0;
+  draws = [];
+  workerTicks = 0;
+  workerErrors = 0;
   const dispose = render(() => (view === "graph" ? <GraphView notes={ids.map((id) => ({ id }))} onOpen={() => {}} /> : <VectorMapView notes={ids.map((id) => ({ id }))} onOpen={() => {}} />), stage);
   const intervals = await frames(6000);
   const firstFrameMs = firstPaint.at - answeredAt;
   dispose();
-  return { intervals, firstFrameMs };
+  return { intervals, firstFrameMs, draws, workerTicks, workerErrors };
 }
 
 /** The layout's own cost: milliseconds per simulation tick, first ten ticks. */
