@@ -12,7 +12,7 @@ import { find, text } from "./page_actions.mjs";
 import { openFixtureVault, store, noteId } from "./frame_support.mjs";
 
 const MESSAGE = "[data-canvas-message]";
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecc";
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
 // A press and release at the middle of the element, as the pointer would do it.
 async function clickCentre(session, selector) {
