@@ -56,7 +56,7 @@ try {
   const browser = spawn(chromium, ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--window-size=1280,900", url], { stdio: "ignore" });
   let text;
   try {
-    text = await Promise.race([posted, new Promise((_, reject) => setTimeout(() => reject(new Error("the benchmark page posted no result")), 120_000))]);
+    text = await Promise.race([posted, new Promise((_, reject) => setTimeout(() => reject(new Error("the benchmark page posted no result")), 300_000))]);
   } finally {
     browser.kill();
   }
@@ -77,6 +77,10 @@ try {
   console.log(`map label pass, 10,000 points fitted: first ${firstMs.toFixed(1)} ms (measuring), then median ${median(laterMs).toFixed(1)} ms (cached widths)`);
   const ticks = (values) => values.map((v) => v.toFixed(0)).join(", ");
   console.log(`layout alone, ms per tick (first ten): graph ${ticks(result.ticks.graphMs)}; map ${ticks(result.ticks.mapMs)}`);
+  const { drawing } = result;
+  console.log(
+    `nodes and links drawn alone after 120 ticks, fitted: graph (k ${drawing.graphK.toFixed(2)}) median ${median(drawing.graphMs).toFixed(1)} ms, map (k ${drawing.mapK.toFixed(2)}) median ${median(drawing.mapMs).toFixed(1)} ms`,
+  );
   console.log(execFileSync(chromium, ["--version"]).toString().trim());
 } finally {
   server.close();

@@ -7,6 +7,8 @@ import { VectorMapView } from "../../apps/desktop/src/graph/VectorMapView";
 import { cachedMeasure, mapLayout, mapSimulation, placeLabels } from "../../apps/desktop/src/graph/mapModel";
 import { graphSimulation, keptGraph } from "../../apps/desktop/src/graph/graphModel";
 import { fitView } from "../../apps/desktop/src/graph/viewTransform";
+import { drawNetwork } from "../../apps/desktop/src/graph/drawNetwork";
+import { readCanvasColors } from "../../apps/desktop/src/graph/themeColors";
 
 const N = 10000;
 const CLUSTERS = 40;
@@ -136,11 +138,43 @@ function labelPass() {
   return { firstMs: times[0], laterMs: times.slice(1) };
 }
 
+/** Nodes and links drawn alone, fitted after 120 ticks: milliseconds per frame, ten frames. */
+function drawingAlone() {
+  const canvas = document.createElement("canvas");
+  canvas.width = 1280;
+  canvas.height = 800;
+  document.body.appendChild(canvas);
+  const ctx = canvas.getContext("2d")!;
+  const colors = readCanvasColors(false);
+  const time = (draw: () => void) => {
+    const times: number[] = [];
+    for (let i = 0; i < 10; i++) {
+      const start = performance.now();
+      draw();
+      ctx.getImageData(0, 0, 1, 1); // waits for the drawing to be rasterised
+      times.push(performance.now() - start);
+    }
+    return times;
+  };
+  const kept = keptGraph(graph, ids);
+  graphSimulation(kept.nodes, kept.links, 1280, 800).stop().tick(120);
+  const graphView = fitView(kept.nodes, (node) => node.radius, 1280, 800, 64)!;
+  const graphStyle = { colorOf: () => colors.palette[0], radiusOf: (node: { radius: number }) => node.radius, fadedEdgeAlpha: 0.15, edgeAlpha: 0.85 };
+  const graphMs = time(() => drawNetwork(ctx, graphView, { width: 1280, height: 800 }, kept.nodes, kept.links as never, null, new Set(), colors, graphStyle as never));
+  const layout = mapLayout(map);
+  mapSimulation(layout.points, layout.links, 1280, 800).stop().tick(120);
+  const mapView = fitView(layout.points, () => 5, 1280, 800, 80)!;
+  const mapStyle = { colorOf: () => colors.palette[1], radiusOf: () => 5, fadedEdgeAlpha: 0.12, edgeAlpha: 0.8 };
+  const mapMs = time(() => drawNetwork(ctx, mapView, { width: 1280, height: 800 }, layout.points, layout.links as never, null, new Set(), colors, mapStyle as never));
+  canvas.remove();
+  return { graphMs, mapMs, graphK: graphView.k, mapK: mapView.k };
+}
+
 let result: string;
 try {
   const graphRun = await run("graph");
   const mapRun = await run("vector");
-  result = JSON.stringify({ graph: graphRun, map: mapRun, labels: labelPass(), ticks: ticks() });
+  result = JSON.stringify({ graph: graphRun, map: mapRun, labels: labelPass(), ticks: ticks(), drawing: drawingAlone() });
 } catch (error) {
   result = JSON.stringify({ error: String(error) });
 }
