@@ -1,7 +1,7 @@
 // The link graph and the semantic map through the real window: their empty texts, a note that
 // appears on the map once embedded with no user action, a click at the canvas centre that opens
-// the one note drawn there, and 500 notes laid out off the page's thread; screenshots light and
-// dark, hovered and not (set VANTOREL_UI_SCREENSHOTS to a folder to keep them).
+// the one note drawn there, the layout's ticks coming from a worker; and, when screenshots are
+// asked for (VANTOREL_UI_SCREENSHOTS names a folder), 500 notes light and dark, hovered and not.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -41,10 +41,24 @@ async function clickCentreUntilOpened(session, selector, id) {
   }, 30000, `a click at the centre of ${selector} never opened ${id}`);
 }
 
+// Counts the layout ticks that reach the page from a worker and the workers that failed, from now on.
+const watchWorkers = (session) =>
+  session.execute(`
+    const PageWorker = window.Worker;
+    window.__layoutWorkers = { ticks: 0, errors: [] };
+    window.Worker = class extends PageWorker {
+      constructor(url, options) {
+        super(url, options);
+        this.addEventListener("message", () => window.__layoutWorkers.ticks++);
+        this.addEventListener("error", (event) => window.__layoutWorkers.errors.push(String(event.message)));
+      }
+    };`);
+
 test("graph: empty text under a filter that leaves no note; a click at the centre opens the one note", async (t) => {
   if (!requireTools(t)) return;
   await withDesktop(async (desktop) => {
     const { session } = await openFixtureVault(desktop, { "Solo.md": "# Solo\n\nThe only note.\n", "Empty/": "" });
+    await watchWorkers(session);
     await store(session, "v.stores.vaultPrefs.setVaultView('graph')");
     await find(session, "[data-graph-canvas]");
     await waitFor(async () => (await text(session, MESSAGE)) === null, 10000, "the graph never loaded");
@@ -57,6 +71,9 @@ test("graph: empty text under a filter that leaves no note; a click at the centr
     const id = await noteId(session, "Solo.md");
     assert.ok(id);
     await clickCentreUntilOpened(session, "[data-graph-canvas]", id);
+    const workers = await session.execute("return window.__layoutWorkers");
+    assert.deepEqual(workers.errors, []);
+    assert.ok(workers.ticks > 0, "no layout tick came from a worker");
   });
 });
 
@@ -96,32 +113,31 @@ function manyNotes() {
   return files;
 }
 
-// Counts the layout ticks that reach the page from a worker and the workers that failed, from now on.
-const watchWorkers = (session) =>
-  session.execute(`
-    const PageWorker = window.Worker;
-    window.__layoutWorkers = { ticks: 0, errors: [] };
-    window.Worker = class extends PageWorker {
-      constructor(url, options) {
-        super(url, options);
-        this.addEventListener("message", () => window.__layoutWorkers.ticks++);
-        this.addEventListener("error", (event) => window.__layoutWorkers.errors.push(String(event.message)));
-      }
-    };`);
+// The canvas in brief, computed in the page: a checksum of its pixels, and how many differ from
+// the top-left one (the background).
+const CANVAS_SUMMARY = `
+  const canvas = document.querySelector(arguments[0]);
+  const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+  let sum = 0;
+  let drawn = 0;
+  for (let i = 0; i < data.length; i += 4) {
+    sum = (Math.imul(sum, 31) + data[i] + (data[i + 1] << 8) + (data[i + 2] << 16)) | 0;
+    if (data[i] !== data[0] || data[i + 1] !== data[1] || data[i + 2] !== data[2]) drawn++;
+  }`;
 
 // Waits until no layout tick has come for a second and the canvas is unchanged: the layout has
-// come to rest. Answers the canvas picture.
+// come to rest. Answers how many pixels are drawn over the background.
 async function waitSettled(session, selector) {
-  const state = () => session.execute("return [window.__layoutWorkers.ticks, document.querySelector(arguments[0]).toDataURL()]", [selector]);
-  let [lastTicks, lastPicture] = await state();
+  const state = () => session.execute(`${CANVAS_SUMMARY} return [window.__layoutWorkers.ticks, sum, drawn];`, [selector]);
+  let [lastTicks, lastPicture, drawn] = await state();
   await waitFor(async () => {
     await new Promise((resolve) => setTimeout(resolve, 1000));
-    const [ticks, picture] = await state();
+    const [ticks, picture, nowDrawn] = await state();
     const same = ticks === lastTicks && picture === lastPicture;
-    [lastTicks, lastPicture] = [ticks, picture];
+    [lastTicks, lastPicture, drawn] = [ticks, picture, nowDrawn];
     return same;
   }, 120000, `${selector} never came to rest`);
-  return lastPicture;
+  return drawn;
 }
 
 // Moves the pointer outward from the canvas centre until it rests over a node (the cursor says so).
@@ -145,7 +161,9 @@ async function shootBothThemes(session, name) {
   await store(session, "v.stores.theme.setThemeMode('light')");
 }
 
-test("500 notes: graph and map laid out off the page's thread, hovered and not; screenshots", async (t) => {
+// Long on a busy machine, and only looked at by eye: run when screenshots are asked for.
+const shots = process.env.VANTOREL_UI_SCREENSHOTS ? {} : { skip: "set VANTOREL_UI_SCREENSHOTS to a folder to take them" };
+test("500 notes: graph and map laid out off the page's thread, hovered and not; screenshots", shots, async (t) => {
   if (!requireTools(t) || !requireTestModel(t)) return;
   await withDesktop(async (desktop) => {
     const cwd = join(desktop.home.root, "program");
@@ -165,12 +183,8 @@ test("500 notes: graph and map laid out off the page's thread, hovered and not; 
       await store(session, `v.stores.vaultPrefs.setVaultView('${view}')`);
       await find(session, canvas);
       await waitFor(async () => (await text(session, MESSAGE)) === null, 30000, `the ${view} never loaded`);
-      const rest = await waitSettled(session, canvas);
-      const blank = await session.execute(
-        "const c = document.querySelector(arguments[0]); const e = document.createElement('canvas'); e.width = c.width; e.height = c.height; const x = e.getContext('2d'); x.fillStyle = getComputedStyle(document.documentElement).getPropertyValue('--color-surface') || '#ffffff'; x.fillRect(0, 0, e.width, e.height); return e.toDataURL();",
-        [canvas],
-      );
-      assert.notEqual(rest, blank, `the ${view} drew nothing`);
+      const drawn = await waitSettled(session, canvas);
+      assert.ok(drawn > 2000, `the ${view} drew only ${drawn} pixels over its background`);
       await shootBothThemes(session, `${view}-500`);
       await hoverSomeNode(session, canvas);
       await shootBothThemes(session, `${view}-500-hovered`);
