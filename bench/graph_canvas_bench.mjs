@@ -3,8 +3,8 @@
 // Builds bench/graph_canvas/ with the desktop front end's Vite and runs it in headless Chromium:
 // the graph view with 10,000 notes and the map view with 10,000 clustered points, each for six
 // seconds while the layout runs. Prints frames per second (median of frame intervals, target
-// >= 30), the longest frame, the time from the answer to the first frame (target <= 1 s), and
-// the map's label pass on its own.
+// >= 30), the longest frame, how many frames drew new positions and the longest drawing, the
+// time from the answer to the first frame (target <= 1 s), and the map's label pass on its own.
 import { serveBuiltFile } from "./serve_built_page.mjs";
 import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
@@ -56,7 +56,7 @@ try {
   const browser = spawn(chromium, ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--window-size=1280,900", url], { stdio: "ignore" });
   let text;
   try {
-    text = await Promise.race([posted, new Promise((_, reject) => setTimeout(() => reject(new Error("the benchmark page posted no result")), 120_000))]);
+    text = await Promise.race([posted, new Promise((_, reject) => setTimeout(() => reject(new Error("the benchmark page posted no result")), 300_000))]);
   } finally {
     browser.kill();
   }
@@ -64,16 +64,23 @@ try {
   if (result.error) throw new Error(`the benchmark page failed: ${result.error}`);
   const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
   for (const name of ["graph", "map"]) {
-    const { intervals, firstFrameMs } = result[name];
+    const { intervals, firstFrameMs, draws, workerTicks, workerErrors } = result[name];
     const frames = intervals.slice(1);
     console.log(
       `${name}: ${frames.length} frames in 6 s, median ${(1000 / median(frames)).toFixed(1)} fps (target >= 30), longest frame ${Math.max(...frames).toFixed(1)} ms, answer to first frame ${firstFrameMs.toFixed(1)} ms (target <= 1000)`,
+    );
+    console.log(
+      `${name}: ${draws.length} frames drew (median ${median(draws).toFixed(1)} ms, longest ${Math.max(...draws).toFixed(1)} ms); ${workerTicks} layout ticks from the worker, ${workerErrors} worker errors`,
     );
   }
   const { firstMs, laterMs } = result.labels;
   console.log(`map label pass, 10,000 points fitted: first ${firstMs.toFixed(1)} ms (measuring), then median ${median(laterMs).toFixed(1)} ms (cached widths)`);
   const ticks = (values) => values.map((v) => v.toFixed(0)).join(", ");
   console.log(`layout alone, ms per tick (first ten): graph ${ticks(result.ticks.graphMs)}; map ${ticks(result.ticks.mapMs)}`);
+  const { drawing } = result;
+  console.log(
+    `nodes and links drawn alone after 120 ticks, fitted: graph (k ${drawing.graphK.toFixed(2)}) median ${median(drawing.graphMs).toFixed(1)} ms, map (k ${drawing.mapK.toFixed(2)}) median ${median(drawing.mapMs).toFixed(1)} ms`,
+  );
   console.log(execFileSync(chromium, ["--version"]).toString().trim());
 } finally {
   server.close();

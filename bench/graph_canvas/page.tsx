@@ -7,6 +7,8 @@ import { VectorMapView } from "../../apps/desktop/src/graph/VectorMapView";
 import { cachedMeasure, mapLayout, mapSimulation, placeLabels } from "../../apps/desktop/src/graph/mapModel";
 import { graphSimulation, keptGraph } from "../../apps/desktop/src/graph/graphModel";
 import { fitView } from "../../apps/desktop/src/graph/viewTransform";
+import { drawNetwork } from "../../apps/desktop/src/graph/drawNetwork";
+import { readCanvasColors } from "../../apps/desktop/src/graph/themeColors";
 
 const N = 10000;
 const CLUSTERS = 40;
@@ -39,12 +41,35 @@ let answeredAt = 0;
   },
 };
 
+// A drawn frame starts with the background fill; the animation-frame callback it runs in is timed.
 const firstPaint = { at: 0 };
+let drawing = false;
 const fillRect = CanvasRenderingContext2D.prototype.fillRect;
 CanvasRenderingContext2D.prototype.fillRect = function (...args: Parameters<typeof fillRect>) {
   if (firstPaint.at === 0) firstPaint.at = performance.now();
+  drawing = true;
   return fillRect.apply(this, args);
 };
+let draws: number[] = [];
+// Layout ticks that reached the page from a worker, and workers that failed to run.
+let workerTicks = 0;
+let workerErrors = 0;
+const PageWorker = window.Worker;
+window.Worker = class extends PageWorker {
+  constructor(url: string | URL, options?: WorkerOptions) {
+    super(url, options);
+    this.addEventListener("message", () => workerTicks++);
+    this.addEventListener("error", () => workerErrors++);
+  }
+};
+const requestFrame = window.requestAnimationFrame.bind(window);
+window.requestAnimationFrame = (callback) =>
+  requestFrame((now) => {
+    const start = performance.now();
+    drawing = false;
+    callback(now);
+    if (drawing) draws.push(performance.now() - start);
+  });
 
 async function frames(ms: number): Promise<number[]> {
   const intervals: number[] = [];
@@ -65,11 +90,14 @@ async function frames(ms: number): Promise<number[]> {
 async function run(view: "graph" | "vector") {
   const stage = document.getElementById("stage")!;
   firstPaint.at = 0;
+  draws = [];
+  workerTicks = 0;
+  workerErrors = 0;
   const dispose = render(() => (view === "graph" ? <GraphView notes={ids.map((id) => ({ id }))} onOpen={() => {}} /> : <VectorMapView notes={ids.map((id) => ({ id }))} onOpen={() => {}} />), stage);
   const intervals = await frames(6000);
   const firstFrameMs = firstPaint.at - answeredAt;
   dispose();
-  return { intervals, firstFrameMs };
+  return { intervals, firstFrameMs, draws, workerTicks, workerErrors };
 }
 
 /** The layout's own cost: milliseconds per simulation tick, first ten ticks. */
@@ -110,11 +138,43 @@ function labelPass() {
   return { firstMs: times[0], laterMs: times.slice(1) };
 }
 
+/** Nodes and links drawn alone, fitted after 120 ticks: milliseconds per frame, ten frames. */
+function drawingAlone() {
+  const canvas = document.createElement("canvas");
+  canvas.width = 1280;
+  canvas.height = 800;
+  document.body.appendChild(canvas);
+  const ctx = canvas.getContext("2d")!;
+  const colors = readCanvasColors(false);
+  const time = (draw: () => void) => {
+    const times: number[] = [];
+    for (let i = 0; i < 10; i++) {
+      const start = performance.now();
+      draw();
+      ctx.getImageData(0, 0, 1, 1); // waits for the drawing to be rasterised
+      times.push(performance.now() - start);
+    }
+    return times;
+  };
+  const kept = keptGraph(graph, ids);
+  graphSimulation(kept.nodes, kept.links, 1280, 800).stop().tick(120);
+  const graphView = fitView(kept.nodes, (node) => node.radius, 1280, 800, 64)!;
+  const graphStyle = { colorOf: () => colors.palette[0], radiusOf: (node: { radius: number }) => node.radius, fadedEdgeAlpha: 0.15, edgeAlpha: 0.85 };
+  const graphMs = time(() => drawNetwork(ctx, graphView, { width: 1280, height: 800 }, kept.nodes, kept.links as never, null, new Set(), colors, graphStyle as never));
+  const layout = mapLayout(map);
+  mapSimulation(layout.points, layout.links, 1280, 800).stop().tick(120);
+  const mapView = fitView(layout.points, () => 5, 1280, 800, 80)!;
+  const mapStyle = { colorOf: () => colors.palette[1], radiusOf: () => 5, fadedEdgeAlpha: 0.12, edgeAlpha: 0.8 };
+  const mapMs = time(() => drawNetwork(ctx, mapView, { width: 1280, height: 800 }, layout.points, layout.links as never, null, new Set(), colors, mapStyle as never));
+  canvas.remove();
+  return { graphMs, mapMs, graphK: graphView.k, mapK: mapView.k };
+}
+
 let result: string;
 try {
   const graphRun = await run("graph");
   const mapRun = await run("vector");
-  result = JSON.stringify({ graph: graphRun, map: mapRun, labels: labelPass(), ticks: ticks() });
+  result = JSON.stringify({ graph: graphRun, map: mapRun, labels: labelPass(), ticks: ticks(), drawing: drawingAlone() });
 } catch (error) {
   result = JSON.stringify({ error: String(error) });
 }

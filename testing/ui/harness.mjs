@@ -219,16 +219,18 @@ export async function attach({ inspectorPort, display, alive = () => true }) {
 }
 
 // The program under test, started by the harness with automation on, and a driver
-// attached to it. `binary` defaults to $VANTOREL_BINARY. The inspector port is picked
+// attached to it. `binary` defaults to $VANTOREL_BINARY; `cwd` is the folder it starts in
+// (the program looks for resources such as the embedding model below it). The inspector port is picked
 // free but only bound later by the program, so a parallel test can take it first: the
 // program then says so at once, and it is started again on another port.
 const INSPECTOR_PORT_TAKEN = "Failed to start remote inspector server";
 const LAUNCH_ATTEMPTS = 3;
 
-export async function launch({ binary = process.env.VANTOREL_BINARY, home, display, args = [], env = {} } = {}) {
+export async function launch({ binary = process.env.VANTOREL_BINARY, home, display, args = [], env = {}, cwd } = {}) {
   for (let attempt = 1; ; attempt++) {
     const inspectorPort = await freePort();
     const app = new Child(binary, ["--automation", ...args], {
+      cwd,
       env: { ...process.env, ...home.env, ...env, DISPLAY: display, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` },
       stdio: ["ignore", "pipe", "pipe"],
     });

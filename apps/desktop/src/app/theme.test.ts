@@ -80,6 +80,19 @@ describe("applying a mode", () => {
     expect(requestWindowTheme.mock.calls).toEqual([["light"], ["dark"], [null]]);
   });
 
+  it("what reacts to the dark flag already sees the new class on <html>", async () => {
+    const { theme } = await freshTheme("light");
+    const { createRoot, createEffect } = await import("solid-js");
+    const seen: [boolean, string][] = [];
+    createRoot(() => createEffect(() => seen.push([theme.isDark(), rootClasses()])));
+    theme.setThemeMode("dark");
+    theme.setThemeMode("light");
+    expect(seen.slice(-2)).toEqual([
+      [true, "dark"],
+      [false, "light"],
+    ]);
+  });
+
   it("mount applies the stored mode, replacing a stale class", async () => {
     const { theme } = await freshTheme("dark");
     document.documentElement.classList.add("light");

@@ -49,11 +49,11 @@ function applyThemeMode(current: ThemeMode): void {
   askWindow(current);
 }
 
-/** Stores and applies a mode. */
+/** Stores and applies a mode. The class goes on first: what reacts to the mode reads the new theme's colours. */
 export function setThemeMode(next: ThemeMode): void {
-  setMode(next);
-  writeSetting(THEME_KEY, next);
   applyThemeMode(next);
+  writeSetting(THEME_KEY, next);
+  setMode(next);
 }
 
 const CYCLE: Record<ThemeMode, ThemeMode> = { auto: "light", light: "dark", dark: "auto" };

@@ -7,11 +7,12 @@ import { isDark } from "../app/theme";
 import { openNote } from "../app/route";
 import { latestAnswer } from "../frame/latestAnswer";
 import { t } from "../i18n";
-import { graphSimulation, keptGraph, nodeColor, LABEL_LENGTH, type GraphNode } from "./graphModel";
+import { keptGraph, nodeColor, LABEL_LENGTH, type GraphNode } from "./graphModel";
 import { cutLabel } from "./labelText";
 import { drawNetwork, neighbourhood, placed, type NetLink } from "./drawNetwork";
 import { readCanvasColors } from "./themeColors";
 import { startScene, type Frame, type Scene } from "./canvasScene";
+import type { ViewTransform } from "./viewTransform";
 import { CanvasMessage } from "./CanvasMessage";
 
 export interface GraphViewProps {
@@ -23,6 +24,16 @@ export interface GraphViewProps {
 type Load = { kind: "loading" } | { kind: "loaded"; data: GraphDataDto | null } | { kind: "failed" };
 
 const LABEL_MIN_ZOOM = 0.55;
+// A label is at most 28 characters of text 11 px high on screen, centred below its node.
+const LABEL_HALF_WIDTH = 160;
+const LABEL_HEIGHT = 14;
+
+/** Whether any of the node's label can fall on the canvas: thousands of off-canvas texts cost whole frames. */
+function labelOnCanvas(view: ViewTransform, node: GraphNode, width: number, height: number): boolean {
+  const sx = view.x + node.x! * view.k;
+  const top = view.y + node.y! * view.k + node.radius * view.k + 3;
+  return sx > -LABEL_HALF_WIDTH && sx < width + LABEL_HALF_WIDTH && top < height && top + LABEL_HEIGHT > 0;
+}
 
 export function GraphView(props: GraphViewProps) {
   const [load, setLoad] = createSignal<Load>({ kind: "loading" });
@@ -73,8 +84,9 @@ export function GraphView(props: GraphViewProps) {
     const labels = new Map(nodes.map((node) => [node, cutLabel(node.title, LABEL_LENGTH)]));
     const open = props.onOpen ?? openNote;
     scene = startScene<GraphNode>(element, container, {
+      kind: "graph",
       nodes,
-      createSimulation: (width, height) => graphSimulation(nodes, links, width, height),
+      links,
       hitRadius: (node) => node.radius,
       fitRadius: (node) => node.radius,
       fitMargin: 64,
@@ -106,7 +118,7 @@ export function GraphView(props: GraphViewProps) {
     ctx.textBaseline = "top";
     ctx.fillStyle = colors.textSecondary;
     for (const node of all ? nodes : near) {
-      if (!placed(node)) continue;
+      if (!placed(node) || !labelOnCanvas(view, node, frame.width, frame.height)) continue;
       ctx.globalAlpha = hovered !== null && !near.has(node) ? 0.25 : 1;
       ctx.fillText(labels.get(node)!, node.x!, node.y! + node.radius + 3 / view.k);
     }

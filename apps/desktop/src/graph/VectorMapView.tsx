@@ -7,7 +7,7 @@ import { refreshCounter } from "../app/stores";
 import { isDark } from "../app/theme";
 import { openNote } from "../app/route";
 import { t } from "../i18n";
-import { cachedMeasure, clusterColor, mapLayout, mapSimulation, placeLabels, HIT_RADIUS, HOVERED_POINT_RADIUS, POINT_RADIUS, type MapPoint } from "./mapModel";
+import { cachedMeasure, clusterColor, mapLayout, placeLabels, HIT_RADIUS, HOVERED_POINT_RADIUS, POINT_RADIUS, type MapPoint } from "./mapModel";
 import { EMPTY_MAP, MapRequests } from "./mapRequests";
 import { drawNetwork, neighbourhood, type NetLink } from "./drawNetwork";
 import { readCanvasColors } from "./themeColors";
@@ -71,8 +71,9 @@ export function VectorMapView(props: VectorMapViewProps) {
     }
     const open = props.onOpen ?? openNote;
     scene = startScene<MapPoint>(element, container, {
+      kind: "map",
       nodes: points,
-      createSimulation: (width, height) => mapSimulation(points, links, width, height),
+      links,
       hitRadius: () => HIT_RADIUS,
       fitRadius: () => POINT_RADIUS,
       fitMargin: 80,

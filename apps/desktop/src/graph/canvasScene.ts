@@ -1,6 +1,7 @@
 // A force-laid-out canvas scene: device-pixel sizing, the frame loop, fitting once, wheel zoom, pan,
-// node drag, hover and click-to-open. The views supply the simulation and the drawing.
-import type { Simulation, ForceCenter } from "d3-force";
+// node drag, hover and click-to-open. The views supply the layout's kind, its nodes and links, and the drawing.
+import { startLayout } from "./forceLayout";
+import type { LayoutKind, LayoutLink } from "./layoutSimulation";
 import { fitView, nodeAt, toGraph, zoomAt, IDENTITY, type ViewTransform } from "./viewTransform";
 
 export interface SceneNode {
@@ -19,9 +20,10 @@ export interface Frame<N> {
 }
 
 export interface SceneSpec<N extends SceneNode> {
+  readonly kind: LayoutKind;
   readonly nodes: N[];
-  /** Built once the canvas size is known; its "center" force follows later resizes. */
-  createSimulation(width: number, height: number): Simulation<N, undefined>;
+  /** Resolved to their node objects when the layout starts. */
+  readonly links: LayoutLink<N>[];
   hitRadius(node: N): number;
   fitRadius(node: N): number;
   /** Pixels left free around the fitted layout, both sides together. */
@@ -36,7 +38,6 @@ export interface Scene {
 }
 
 const FIT_ALPHA = 0.08;
-const SETTLED_ALPHA = 0.01;
 const DRAG_ALPHA_TARGET = 0.3;
 
 export function startScene<N extends SceneNode>(canvas: HTMLCanvasElement, container: HTMLElement, spec: SceneSpec<N>): Scene {
@@ -64,12 +65,13 @@ export function startScene<N extends SceneNode>(canvas: HTMLCanvasElement, conta
   };
   measure();
 
-  const simulation = spec.createSimulation(width, height);
+  // Built once the canvas size is known; its centre follows later resizes.
+  const layout = startLayout(spec.kind, spec.nodes, spec.links, width, height);
 
+  // Every tick asks for a redraw, so a frame with no new positions and no other change is skipped.
   const paint = () => {
     frame = 0;
-    if (!ctx) return;
-    if (!redrawNeeded && simulation.alpha() <= SETTLED_ALPHA) return;
+    if (!ctx || !redrawNeeded) return;
     redrawNeeded = false;
     ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
     spec.draw({ ctx, view, width, height, hovered });
@@ -79,8 +81,8 @@ export function startScene<N extends SceneNode>(canvas: HTMLCanvasElement, conta
     if (frame === 0) frame = requestAnimationFrame(paint);
   };
 
-  simulation.on("tick.scene", () => {
-    if (!fitted && simulation.alpha() < FIT_ALPHA) {
+  layout.onTick(() => {
+    if (!fitted && layout.alpha() < FIT_ALPHA) {
       fitted = true;
       view = fitView(spec.nodes, spec.fitRadius, width, height, spec.fitMargin) ?? view;
     }
@@ -89,7 +91,7 @@ export function startScene<N extends SceneNode>(canvas: HTMLCanvasElement, conta
 
   const resizes = new ResizeObserver(() => {
     measure();
-    (simulation.force("center") as ForceCenter<N> | undefined)?.x(width / 2).y(height / 2);
+    layout.center(width / 2, height / 2);
     redraw();
   });
   resizes.observe(container);
@@ -114,10 +116,9 @@ export function startScene<N extends SceneNode>(canvas: HTMLCanvasElement, conta
     const node = nodeUnder(sx, sy);
     if (node) {
       const point = toGraph(view, sx, sy);
-      node.fx = point.x;
-      node.fy = point.y;
+      layout.pin(node, point.x, point.y);
       dragged = { node, moved: false, sx, sy };
-      simulation.alphaTarget(DRAG_ALPHA_TARGET).restart();
+      layout.heat(DRAG_ALPHA_TARGET);
     } else {
       panning = { sx, sy, view };
     }
@@ -129,8 +130,7 @@ export function startScene<N extends SceneNode>(canvas: HTMLCanvasElement, conta
       // A move event at the press position is no drag: a plain click still opens the note.
       if (sx === dragged.sx && sy === dragged.sy) return;
       const point = toGraph(view, sx, sy);
-      dragged.node.fx = point.x;
-      dragged.node.fy = point.y;
+      layout.pin(dragged.node, point.x, point.y);
       dragged.moved = true;
       redraw();
     } else if (panning) {
@@ -150,9 +150,8 @@ export function startScene<N extends SceneNode>(canvas: HTMLCanvasElement, conta
     if (dragged) {
       const { node, moved } = dragged;
       dragged = null;
-      simulation.alphaTarget(0);
-      node.fx = null;
-      node.fy = null;
+      layout.heat(0);
+      layout.release(node);
       if (!moved) spec.open(node);
     } else if (panning) {
       panning = null;
@@ -180,8 +179,7 @@ export function startScene<N extends SceneNode>(canvas: HTMLCanvasElement, conta
     stop() {
       if (frame !== 0) cancelAnimationFrame(frame);
       frame = 0;
-      simulation.on("tick.scene", null);
-      simulation.stop();
+      layout.stop();
       resizes.disconnect();
       canvas.removeEventListener("wheel", onWheel);
       canvas.removeEventListener("pointerdown", onDown);

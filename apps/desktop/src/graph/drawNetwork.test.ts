@@ -82,4 +82,29 @@ describe("batched drawing", () => {
     expect(bright.reduce((sum, call) => sum + call.segments, 0)).toBe(3);
     expect(calls.filter((call) => call.op === "fill").length).toBeLessThanOrEqual(10);
   });
+
+  it("leaves out nodes wholly off the canvas and links that cannot cross it", () => {
+    vi.stubGlobal("Path2D", RecordingPath);
+    const { ctx, calls } = recordingContext();
+    const at = (id: number, x: number, y: number) => ({ id: id * 5, x, y });
+    const [west, east, northWest, southWest, middle, rim, beyondRim] = [
+      at(0, -100, 300), at(1, 900, 300), at(2, -100, -100), at(3, -50, 700), at(4, 400, 300), at(5, 805, 300), at(6, 806, 300),
+    ];
+    const fixture = [west, east, northWest, southWest, middle, rim, beyondRim];
+    const crossing = [
+      { source: west, target: east }, // both ends off, on opposite sides: it spans the canvas
+      { source: northWest, target: southWest }, // both left of the canvas
+      { source: beyondRim, target: east }, // both right of it
+      { source: middle, target: northWest },
+    ];
+    drawNetwork(ctx, { x: 0, y: 0, k: 1 }, size, fixture, crossing, null, new Set(), colors, style);
+    expect(calls.filter((call) => call.op === "stroke").map((call) => call.segments)).toEqual([2]);
+    // Only the middle node and the one whose circle reaches the right edge.
+    expect(calls.filter((call) => call.op === "fill").map((call) => call.segments)).toEqual([2]);
+
+    // Zoomed out so the canvas covers all of them: every node is drawn.
+    const zoomed = recordingContext();
+    drawNetwork(zoomed.ctx, { x: 400, y: 300, k: 0.25 }, size, fixture, crossing, null, new Set(), colors, style);
+    expect(zoomed.calls.filter((call) => call.op === "fill").reduce((sum, call) => sum + call.segments, 0)).toBe(7);
+  });
 });

@@ -1,5 +1,5 @@
 // Draws nodes and links in a few batched paths, one per colour and opacity, so that thousands of
-// nodes cost a handful of fills and strokes per frame.
+// nodes cost a handful of fills and strokes per frame; what lies wholly off the canvas is left out.
 import type { CanvasColors } from "./themeColors";
 import type { ViewTransform } from "./viewTransform";
 
@@ -50,6 +50,7 @@ export function drawNetwork<N extends NetNode>(
   ctx.translate(view.x, view.y);
   ctx.scale(view.k, view.k);
 
+  const seen = visibleBox(view, size);
   ctx.lineWidth = 1 / view.k;
   const touching = new Path2D();
   const others = new Path2D();
@@ -57,6 +58,7 @@ export function drawNetwork<N extends NetNode>(
     const a = link.source;
     const b = link.target;
     if (typeof a === "string" || typeof b === "string" || !placed(a) || !placed(b)) continue;
+    if (bothBeyondOneSide(seen, a.x!, a.y!, b.x!, b.y!)) continue;
     const path = hovered !== null && (a === hovered || b === hovered) ? touching : others;
     path.moveTo(a.x!, a.y!);
     path.lineTo(b.x!, b.y!);
@@ -70,26 +72,31 @@ export function drawNetwork<N extends NetNode>(
     ctx.stroke(touching);
   }
 
-  const groups = new Map<string, { path: Path2D; color: string; alpha: number }>();
+  // Paths by colour, for nodes at full opacity and for those dimmed by the hover.
+  const groups = [new Map<string, Path2D>(), new Map<string, Path2D>()];
   for (const node of nodes) {
     if (!placed(node)) continue;
-    const color = style.colorOf(node);
-    const alpha = hovered !== null && !near.has(node) ? 0.2 : 1;
-    const key = `${alpha}|${color}`;
-    let group = groups.get(key);
-    if (!group) {
-      group = { path: new Path2D(), color, alpha };
-      groups.set(key, group);
-    }
     const r = style.radiusOf(node);
-    group.path.moveTo(node.x! + r, node.y!);
-    group.path.arc(node.x!, node.y!, r, 0, Math.PI * 2);
+    const x = node.x!;
+    const y = node.y!;
+    if (x + r < seen.left || x - r > seen.right || y + r < seen.top || y - r > seen.bottom) continue;
+    const color = style.colorOf(node);
+    const byColor = groups[hovered !== null && !near.has(node) ? 1 : 0];
+    let path = byColor.get(color);
+    if (!path) {
+      path = new Path2D();
+      byColor.set(color, path);
+    }
+    path.moveTo(x + r, y);
+    path.arc(x, y, r, 0, Math.PI * 2);
   }
-  for (const group of groups.values()) {
-    ctx.globalAlpha = group.alpha;
-    ctx.fillStyle = group.color;
-    ctx.fill(group.path);
-  }
+  groups.forEach((byColor, dimmed) => {
+    ctx.globalAlpha = dimmed ? 0.2 : 1;
+    for (const [color, path] of byColor) {
+      ctx.fillStyle = color;
+      ctx.fill(path);
+    }
+  });
   ctx.globalAlpha = 1;
   if (hovered !== null && placed(hovered)) {
     ctx.beginPath();
@@ -99,6 +106,23 @@ export function drawNetwork<N extends NetNode>(
     ctx.stroke();
   }
   ctx.restore();
+}
+
+interface Box {
+  left: number;
+  right: number;
+  top: number;
+  bottom: number;
+}
+
+/** The canvas in graph units. */
+function visibleBox(view: ViewTransform, size: { width: number; height: number }): Box {
+  return { left: -view.x / view.k, right: (size.width - view.x) / view.k, top: -view.y / view.k, bottom: (size.height - view.y) / view.k };
+}
+
+/** A segment whose two ends lie beyond the same edge of the box cannot cross it. */
+function bothBeyondOneSide(box: Box, ax: number, ay: number, bx: number, by: number): boolean {
+  return (ax < box.left && bx < box.left) || (ax > box.right && bx > box.right) || (ay < box.top && by < box.top) || (ay > box.bottom && by > box.bottom);
 }
 
 export function placed(node: NetNode): boolean {

@@ -49,6 +49,8 @@ describe("labels", () => {
     ["a".repeat(28), "a".repeat(28)],
     ["a".repeat(29), "a".repeat(27) + "…"],
     ["a".repeat(26) + "😀" + "bc", "a".repeat(26) + "😀" + "…"],
+    // 56 UTF-16 units but 28 characters: whole.
+    ["😀".repeat(28), "😀".repeat(28)],
   ])("cuts %j to 28 characters", (title, shown) => {
     expect(cutLabel(title, 28)).toBe(shown);
   });
