@@ -1,7 +1,7 @@
 // The link graph and the semantic map through the real window: their empty texts, a note that
 // appears on the map once embedded with no user action, a click at the canvas centre that opens
-// the one note drawn there, the layout's ticks coming from a worker; and, when screenshots are
-// asked for (VANTOREL_UI_SCREENSHOTS names a folder), 500 notes light and dark, hovered and not.
+// the one note drawn there, the layout's ticks coming from a worker; and 500 notes light and
+// dark, hovered and not.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -161,9 +161,8 @@ async function shootBothThemes(session, name) {
   await store(session, "v.stores.theme.setThemeMode('light')");
 }
 
-// Long on a busy machine, and only looked at by eye: run when screenshots are asked for.
-const shots = process.env.VANTOREL_UI_SCREENSHOTS ? {} : { skip: "set VANTOREL_UI_SCREENSHOTS to a folder to take them" };
-test("500 notes: graph and map laid out off the page's thread, hovered and not; screenshots", shots, async (t) => {
+// The screenshots are kept when VANTOREL_UI_SCREENSHOTS names a folder.
+test("500 notes: graph and map laid out off the page's thread, hovered and not; screenshots", async (t) => {
   if (!requireTools(t) || !requireTestModel(t)) return;
   await withDesktop(async (desktop) => {
     const cwd = join(desktop.home.root, "program");
