@@ -35,7 +35,7 @@ TEST(FtsPreprocessTest, Cases) {
   }
 }
 
-// A long body is preprocessed text by text: the pieces must give exactly the form of the
+// A long body is preprocessed text by text: together they must give exactly the form of the
 // texts joined with "\n", also where a CJK run or a malformed byte ends a text.
 TEST(FtsPreprocessTest, TextByTextEqualsJoinedText) {
   const std::vector<std::vector<std::string>> cases = {

@@ -24,7 +24,7 @@ struct SearchHit {
 std::string preprocess(std::string_view text);
 
 // `preprocess(text)` appended to `out`. Texts joined by white space preprocess to the
-// concatenation of their own forms, so a long text can be done piece by piece.
+// concatenation of their own forms, so a long text can be done a section at a time.
 void preprocess_append(std::string& out, std::string_view text);
 
 // A user's search text as an FTS5 query: every remaining word a quoted phrase, joined
