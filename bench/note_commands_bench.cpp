@@ -47,7 +47,7 @@ BenchVault& bench_vault() {
 void invoke_and_wait(BenchVault& vault, std::string_view name, std::string_view args) {
   std::atomic<bool> done{false};
   vantorel_lib::InvokeAnswer answer;
-  check(vantorel_lib::invoke_handler(vault.services(), name, args,
+  check(vantorel_lib::invoke_handler(vault.services(), name, std::string(args),
                                      [&](vantorel_lib::InvokeAnswer a) {
                                        answer = std::move(a);
                                        done.store(true, std::memory_order_release);

@@ -43,6 +43,10 @@ function(vantorel_tests target)
   # Tests may reach a library's internal headers (src/) as well as its public ones.
   target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}/src")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} vantorel_testing GTest::gmock GTest::gtest_main)
+  if(VANTOREL_SANITIZE STREQUAL "thread")
+    target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/testing/src/tbb_one_thread.cpp")
+    target_link_libraries(${target} PRIVATE TBB::tbb)
+  endif()
   target_compile_definitions(${target} PRIVATE
     VANTOREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VANTOREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")

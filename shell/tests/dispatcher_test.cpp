@@ -93,6 +93,33 @@ TEST_F(DispatcherTest, ArgumentsAreRejectedNamingCommandAndKey) {
   }
 }
 
+// The window hands the page's arguments over as a value rather than text: decoded and
+// refused exactly as their text is, and a value the page could not write out is refused
+// as text that is no JSON object.
+TEST_F(DispatcherTest, ArgumentValuesAreDecodedLikeTheirText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"note_read", R"({"id":"x"})"},
+      {"note_read", R"({"id":null})"},
+      {"notes_list", R"({"sort":"Bogus","limit":0,"offset":0})"},
+      {"note_create", R"({"title":7})"},
+      {"os_locale", "{}"},
+      {"note_read", "[1]"},
+  };
+  for (const auto& [command, args] : cases) {
+    const auto as_text = harness.invoke(command, args);
+    const auto as_value = harness.invoke_value(command, nlohmann::json::parse(args));
+    ASSERT_TRUE(as_text.answered && as_value.answered) << command << args;
+    EXPECT_EQ(as_value.answer.ok, as_text.answer.ok) << command << args;
+    EXPECT_EQ(as_value.answer.json, as_text.answer.json) << command << args;
+  }
+  const auto unreadable = harness.invoke_value("note_read", nlohmann::json(nlohmann::json::value_t::discarded));
+  const auto not_json = harness.invoke("note_read", "{\"id\":");
+  ASSERT_TRUE(unreadable.answered && not_json.answered);
+  EXPECT_FALSE(unreadable.answer.ok);
+  EXPECT_EQ(unreadable.answer.json, not_json.answer.json);
+  EXPECT_EQ(unreadable.value(), "invalid args for command `note_read`: expected a JSON object");
+}
+
 TEST_F(DispatcherTest, OptionalArgumentsMayBeNullOrAbsentAndUnknownKeysAreIgnored) {
   // The body runs once the arguments decoded; with no vault open it answers NoVault.
   const std::string no_vault = R"({"kind":"NoVault","message":"no vault is currently open","retriable":false})";

@@ -85,11 +85,26 @@ class InvokeHarness {
   // Invokes through the dispatcher and waits for the answer (at most `timeout`).
   Invoked invoke(std::string_view name, std::string_view args_json = "{}",
                  std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    return waited(timeout, [&](vantorel_lib::InvokeResolver resolve) {
+      return vantorel_lib::invoke_handler(services(), name, std::string(args_json), std::move(resolve));
+    });
+  }
+
+  // The same with the argument object as a value, as the window's bridge hands it over.
+  Invoked invoke_value(std::string_view name, nlohmann::json args,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    return waited(timeout, [&](vantorel_lib::InvokeResolver resolve) {
+      return vantorel_lib::invoke_handler_with_value(services(), name, std::move(args), std::move(resolve));
+    });
+  }
+
+ private:
+  template <class Start>
+  Invoked waited(std::chrono::milliseconds timeout, Start&& start) {
     auto promise = std::make_shared<std::promise<vantorel_lib::InvokeAnswer>>();
     auto future = promise->get_future();
     Invoked out;
-    out.handled = vantorel_lib::invoke_handler(services(), name, args_json,
-                                               [promise](vantorel_lib::InvokeAnswer answer) { promise->set_value(std::move(answer)); });
+    out.handled = start([promise](vantorel_lib::InvokeAnswer answer) { promise->set_value(std::move(answer)); });
     if (!out.handled) return out;
     if (future.wait_for(timeout) == std::future_status::ready) {
       out.answered = true;

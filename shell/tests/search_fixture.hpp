@@ -93,7 +93,7 @@ class SessionTest : public VaultDbTest {
     auto promise = std::make_shared<std::promise<vantorel_lib::InvokeAnswer>>();
     auto future = promise->get_future();
     const bool handled = vantorel_lib::invoke_handler(
-        harness.services(engine), name, args,
+        harness.services(engine), name, std::string(args),
         [promise](vantorel_lib::InvokeAnswer answer) { promise->set_value(std::move(answer)); });
     EXPECT_TRUE(handled) << name;
     if (!handled || future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {

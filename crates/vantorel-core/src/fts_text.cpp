@@ -180,13 +180,17 @@ void for_each_piece(std::string_view text, Emit&& emit) {
 
 }  // namespace
 
-std::string preprocess(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8 + 1);
+void preprocess_append(std::string& out, std::string_view text) {
   for_each_piece(text, [&](std::string_view piece, bool stop) {
     out.push_back(' ');
     if (!stop) out.append(piece);
   });
+}
+
+std::string preprocess(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8 + 1);
+  preprocess_append(out, text);
   return out;
 }
 

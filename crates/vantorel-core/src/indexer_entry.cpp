@@ -159,17 +159,15 @@ Result<EntryOutcome> index_new(db::Connection& conn, const ScannedFile& file, co
 }
 
 // What the note's full-text row holds as its body once these chunks are its live ones:
-// each live chunk's queued text is its content (the entry's hash covers it).
+// each live chunk's queued text is its content (the entry's hash covers it), the texts
+// joined with "\n". Done chunk by chunk, so the joined text is never held whole.
 std::string fts_body_of(std::span<const chunking::Chunk> chunks) {
   std::size_t size = 0;
   for (const auto& chunk : chunks) size += chunk.content.size() + 1;
   std::string body;
-  body.reserve(size);
-  for (const auto& chunk : chunks) {
-    if (&chunk != &chunks.front()) body.push_back('\n');
-    body.append(chunk.content);
-  }
-  return fts::preprocess(body);
+  body.reserve(size + size / 8);
+  for (const auto& chunk : chunks) fts::preprocess_append(body, chunk.content);
+  return body;
 }
 
 Result<std::int64_t> count_live_chunks(db::Connection& conn, const std::string& id) {
@@ -256,9 +254,15 @@ Result<detail::PreparedEntry> detail::prepare_entry(const ScannedFile& file, con
 
   const bool changed = !prepared.existing || prepared.existing->content_hash != prepared.hash;
   const bool rechunk = !changed && prepared.existing->live_chunks == 0;
-  if (changed || rechunk || images_changed) prepared.parsed = parser::parse(prepared.text);
+  if (changed || rechunk || images_changed) {
+    prepared.parsed = parser::parse(prepared.text);
+    // Once parsed, the write needs the parse only: a big note is not held twice.
+    std::string().swap(prepared.text);
+  }
   if (changed || rechunk) {
     prepared.chunks = chunking::chunk_note(prepared.parsed->body, derive_title_from_path(file.rel_path));
+    // The chunks now hold the body's text; nothing reads the parsed body again.
+    std::string().swap(prepared.parsed->body);
     prepared.fts_body = fts_body_of(*prepared.chunks);
   }
   return prepared;

@@ -75,7 +75,7 @@ class FtsQueue {
 // cutting into chunks. It only reads its arguments, so files can be prepared on many
 // threads while one connection writes the notes prepared before them.
 struct PreparedEntry {
-  std::string text;
+  std::string text;  // the file's text, let go once parsed
   std::string hash;
   const ExistingNote* existing = nullptr;  // the live note at this path; none for a new file
   std::optional<parser::ParsedNote> parsed;

@@ -1,6 +1,9 @@
 // Tests of the full-text index: text preprocessing, match expressions, rows, ranking, back-fill
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "db_fixture.hpp"
 #include "vantorel_core/fts.hpp"
 #include "vantorel_core/indexer.hpp"
@@ -29,6 +32,28 @@ TEST(FtsPreprocessTest, Cases) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fts::preprocess(c.input), c.expected) << c.input;
+  }
+}
+
+// A long body is preprocessed text by text: together they must give exactly the form of the
+// texts joined with "\n", also where a CJK run or a malformed byte ends a text.
+TEST(FtsPreprocessTest, TextByTextEqualsJoinedText) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"The first", "and the second"},
+      {"東京", "タワー"},
+      {"ends in \xE2\x82", "\x82 starts malformed"},
+      {"", "after an empty text", ""},
+      {"trailing space ", " leading space"},
+  };
+  for (const auto& texts : cases) {
+    std::string joined;
+    std::string appended;
+    for (const auto& text : texts) {
+      if (&text != &texts.front()) joined.push_back('\n');
+      joined += text;
+      fts::preprocess_append(appended, text);
+    }
+    EXPECT_EQ(appended, fts::preprocess(joined)) << joined;
   }
 }
 

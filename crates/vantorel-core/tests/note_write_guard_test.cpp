@@ -74,8 +74,10 @@ TEST_F(NoteWriteGuardTest, AnotherProcessWaitsForTheNoteButNotForOthers) {
 }
 
 TEST_F(NoteWriteGuardTest, ThreadsOfOneProcessTakeTurns) {
-  int inside = 0;
-  int overlaps = 0;
+  // Counted with atomics: the guard's lock lives in the kernel, where the thread
+  // sanitizer cannot see it order anything; a second thread inside still shows.
+  std::atomic<int> inside = 0;
+  std::atomic<int> overlaps = 0;
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&] {
@@ -85,14 +87,14 @@ TEST_F(NoteWriteGuardTest, ThreadsOfOneProcessTakeTurns) {
                                                          : std::vector<std::string>{"y.md", "x.md"};
         auto guard = NoteWriteGuard::acquire(workspace_, notes);
         ASSERT_TRUE(guard);
-        if (++inside != 1) ++overlaps;  // unsynchronised on purpose: the guard is the lock
+        if (inside.fetch_add(1, std::memory_order_relaxed) != 0) overlaps.fetch_add(1, std::memory_order_relaxed);
         std::this_thread::yield();
-        --inside;
+        inside.fetch_sub(1, std::memory_order_relaxed);
       }
     });
   }
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(overlaps, 0);
+  EXPECT_EQ(overlaps.load(), 0);
 }
 
 }  // namespace

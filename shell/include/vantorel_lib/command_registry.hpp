@@ -36,7 +36,7 @@ struct CommandRow {
   // The command's declaration; enters the records it references into `records`.
   CommandDecl (*describe)(const CommandRow& row, RecordCollection& records) = nullptr;
   // Decodes the arguments, runs the body and answers `resolve` exactly once.
-  void (*run)(const CommandRow& row, const InvokeServices& services, std::string args_json,
+  void (*run)(const CommandRow& row, const InvokeServices& services, CommandArgs args,
               InvokeResolver& resolve) = nullptr;
 
   // The same row with a log span recording these fields.

@@ -3,8 +3,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include <boost/asio/any_io_executor.hpp>
+#include <nlohmann/json.hpp>
 
 #include "vantorel_lib/app_handle.hpp"
 #include "vantorel_lib/app_state.hpp"
@@ -34,10 +36,18 @@ struct InvokeServices {
   boost::asio::any_io_executor blocking;       // where blocking work (file, network) runs
 };
 
-// Runs or starts the command `name` with its argument object (JSON text). Returns false
-// for a name that is not a command, without calling `resolve`; the bridge then answers
-// "Command {name} not found".
-bool invoke_handler(const InvokeServices& services, std::string_view name, std::string_view args_json,
+// A command's argument object: its JSON text, read on the command's own thread, or a
+// value its caller has read already.
+using CommandArgs = std::variant<std::string, nlohmann::json>;
+
+// Runs or starts the command `name` with its argument object (JSON text, taken: a note's
+// body is not copied on its way to the command). Returns false for a name that is not a
+// command, without calling `resolve`; the bridge then answers "Command {name} not found".
+bool invoke_handler(const InvokeServices& services, std::string_view name, std::string args_json,
                     InvokeResolver resolve);
+
+// The same with the argument object read already (taken, not copied).
+bool invoke_handler_with_value(const InvokeServices& services, std::string_view name, nlohmann::json args,
+                               InvokeResolver resolve);
 
 }  // namespace vantorel_lib

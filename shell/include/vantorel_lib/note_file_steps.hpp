@@ -37,10 +37,12 @@ IpcError file_error(std::string_view step, const std::filesystem::path& path, st
 // The open vault's image-name map in the form the indexer takes.
 vantorel_core::indexer::ImageNameMap image_map_for_reindex(const state::AppState& state);
 
-// The text with every "\n" written as "\r\n" when the first 4096 bytes of the file at
-// `path` (one read) hold a "\r\n"; unchanged otherwise, also when the file cannot be
-// read. `text` must have LF line ends only.
-std::string preserve_line_endings(const std::filesystem::path& path, std::string text);
+// Whether the first 4096 bytes of the file at `path` (one read) hold a "\r\n"; false
+// also when the file cannot be read.
+bool uses_crlf(const std::filesystem::path& path);
+
+// `text`, which has LF line ends only, with every "\n" written as "\r\n".
+std::string with_crlf(std::string_view text);
 
 // Makes a new note file from a requested name (a title or a vault-relative path) holding
 // `body` byte for byte, under the first free "<stem> <n>.md" when the name is taken,

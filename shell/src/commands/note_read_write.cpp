@@ -98,13 +98,16 @@ NoteSummary written_summary(const notes::NotePath& note) {
 
 }  // namespace
 
-std::string preserve_line_endings(const fs::path& path, std::string text) {
+bool uses_crlf(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return text;
+  if (!in) return false;
   std::array<char, kLineEndingProbeBytes> head{};
   in.read(head.data(), head.size());
   const std::string_view probe(head.data(), static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-  if (probe.find("\r\n") == std::string_view::npos) return text;
+  return probe.find("\r\n") != std::string_view::npos;
+}
+
+std::string with_crlf(std::string_view text) {
   std::string crlf;
   crlf.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   for (const char c : text) {
@@ -171,10 +174,14 @@ IpcResult<NoteSummary> note_write(AppState& state, std::string id, std::string b
   if (ec) return ipc_fail(file_error("mkdir", location->joined.parent_path(), ec));
   // LF first, so that a body sent with "\r\n" into a "\r\n" file never gains "\r\r\n".
   files::normalize_body_in_place(body);
-  const std::string bytes = preserve_line_endings(target, body);
-  if (auto error = files::replace_file(target, bytes)) return ipc_fail(file_error("write", location->joined, error));
+  // Only a "\r\n" file costs a second copy of the body.
+  const auto error = uses_crlf(target) ? files::replace_file(target, with_crlf(body)) : files::replace_file(target, body);
+  if (error) return ipc_fail(file_error("write", location->joined, error));
   page_texts->remember(location->real_rel, body);
   mark_path_written(state, note->path);
+  // The re-index reads the file back: the body is let go first, so that a big note is
+  // not held twice while it is indexed.
+  std::string().swap(body);
 
   const auto log = logging::logger("vantorel_lib::commands");
   auto reindexed =

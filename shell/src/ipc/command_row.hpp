@@ -8,6 +8,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include <spdlog/spdlog.h>
 
@@ -127,13 +128,13 @@ struct Command {
     }
   }
 
-  static void run(const CommandRow& row, const InvokeServices& services, std::string args_json,
+  static void run(const CommandRow& row, const InvokeServices& services, CommandArgs args,
                   InvokeResolver& resolve) {
     // The answer is settled first and sent once, outside the guard, so a resolver that
     // throws can never cause a second answer.
     InvokeAnswer out;
     try {
-      out = answer(row, services, std::move(args_json));
+      out = answer(row, services, std::move(args));
     } catch (const std::exception& error) {
       out = internal_failure(row, error.what());
     } catch (...) {
@@ -148,14 +149,25 @@ struct Command {
         ipc_error::make_error("Internal", "command " + std::string(row.name) + " failed: " + std::string(what), false));
   }
 
-  static InvokeAnswer answer(const CommandRow& row, const InvokeServices& services, std::string args_json) {
+  // The argument object, parsed here when it came as text. Each form of the arguments is
+  // let go as soon as the next one exists, so a note's body is held once while the
+  // command runs.
+  static Json argument_value(CommandArgs& given) {
+    Json value;
+    if (auto* text = std::get_if<std::string>(&given)) {
+      value = Json::parse(text->empty() ? std::string_view("{}") : std::string_view(*text), nullptr, false);
+    } else {
+      value = std::move(std::get<Json>(given));
+    }
+    given = std::string();
+    return value;
+  }
+
+  static InvokeAnswer answer(const CommandRow& row, const InvokeServices& services, CommandArgs given) {
     // Parse only when there is something to decode: most commands take no argument.
-    // Each form of the arguments is let go as soon as the next one exists, so a note's
-    // body is held once while the command runs.
     Json args = Json::object();
     if constexpr (Sig::declared > 0) {
-      args = Json::parse(args_json.empty() ? std::string_view("{}") : std::string_view(args_json), nullptr, false);
-      std::string().swap(args_json);
+      args = argument_value(given);
       if (args.is_discarded() || !(args.is_object() || args.is_null())) {
         return InvokeAnswer{false, wire::json_string("invalid args for command `" + std::string(row.name) +
                                                      "`: expected a JSON object")};

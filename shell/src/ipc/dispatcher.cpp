@@ -23,14 +23,11 @@ const CommandRow* find_command(std::string_view name) {
   return nullptr;
 }
 
-}  // namespace
-
-bool invoke_handler(const InvokeServices& services, std::string_view name, std::string_view args_json,
-                    InvokeResolver resolve) {
+bool dispatch(const InvokeServices& services, std::string_view name, CommandArgs args, InvokeResolver resolve) {
   const CommandRow* row = find_command(name);
   if (row == nullptr) return false;
   if (row->runs == command_registry::Runs::Dispatch) {
-    row->run(*row, services, std::string(args_json), resolve);
+    row->run(*row, services, std::move(args), resolve);
     return true;
   }
   if (!services.tasks) {
@@ -38,10 +35,22 @@ bool invoke_handler(const InvokeServices& services, std::string_view name, std::
         ipc_error::make_error("Internal", "no task runtime for command " + std::string(row->name), false)));
     return true;
   }
-  boost::asio::post(services.tasks, [row, services, args = std::string(args_json), resolve = std::move(resolve)]() mutable {
+  boost::asio::post(services.tasks, [row, services, args = std::move(args), resolve = std::move(resolve)]() mutable {
     row->run(*row, services, std::move(args), resolve);
   });
   return true;
+}
+
+}  // namespace
+
+bool invoke_handler(const InvokeServices& services, std::string_view name, std::string args_json,
+                    InvokeResolver resolve) {
+  return dispatch(services, name, std::move(args_json), std::move(resolve));
+}
+
+bool invoke_handler_with_value(const InvokeServices& services, std::string_view name, nlohmann::json args,
+                               InvokeResolver resolve) {
+  return dispatch(services, name, std::move(args), std::move(resolve));
 }
 
 }  // namespace vantorel_lib

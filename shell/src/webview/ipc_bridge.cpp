@@ -14,6 +14,7 @@
 #include "plugins.hpp"
 #include "reply_book.hpp"
 #include "vantorel_lib/grants.hpp"
+#include "vantorel_storage/unicode.hpp"
 
 namespace vantorel_lib::webview {
 namespace {
@@ -49,14 +50,12 @@ std::string take_text(char* owned) {
   return text ? std::string(text.get()) : std::string();
 }
 
+using JscRef = std::unique_ptr<JSCValue, decltype(&g_object_unref)>;
+JscRef own(JSCValue* value) { return JscRef(value, &g_object_unref); }
+
 struct Invocation {
   std::string command;
-  GText args_text = own(nullptr);  // the arguments as JSON text, when they came as an object
-  std::string args_copy;           // or written out here
-  std::string_view args_json() const {
-    if (args_text) return args_text.get();
-    return args_copy.empty() ? std::string_view("{}") : std::string_view(args_copy);
-  }
+  nlohmann::json args = nlohmann::json::object();
 };
 
 std::optional<Invocation> invocation_from_text(const std::string& text) {
@@ -65,13 +64,63 @@ std::optional<Invocation> invocation_from_text(const std::string& text) {
   const auto args = parsed.find("args");
   Invocation invocation;
   invocation.command = parsed["cmd"].get<std::string>();
-  if (args != parsed.end() && args->is_object()) invocation.args_copy = args->dump();
+  if (args != parsed.end() && args->is_object()) invocation.args = std::move(*args);
   return invocation;
 }
 
-// {cmd, args} as an object, or as its JSON text. From the object only the arguments are
-// written out as JSON, once: a note's body is then copied once here and parsed once by
-// its command.
+// Whether a string value is well-formed Unicode. A lone surrogate has no UTF-8 form: the
+// conversion would replace or drop it, so such a string is left to its JSON form (an
+// old engine without the check counts as "no").
+bool well_formed(JSCValue* text) {
+  JSCContext* context = jsc_value_get_context(text);
+  const JscRef check = own(jsc_context_evaluate(context, "(text) => text.isWellFormed() === true", -1));
+  if (!check || !jsc_value_is_function(check.get())) return false;
+  const JscRef answer = own(jsc_value_function_call(check.get(), JSC_TYPE_VALUE, text, G_TYPE_NONE));
+  const bool yes = answer && jsc_value_is_boolean(answer.get()) && jsc_value_to_boolean(answer.get());
+  if (!yes) jsc_context_clear_exception(context);
+  return yes;
+}
+
+// A string value as UTF-8; none for another value, or for a string that is not
+// well-formed Unicode (a lone surrogate), which is left to its JSON form.
+std::optional<std::string> utf8_of(JSCValue* value) {
+  if (!jsc_value_is_string(value) || !well_formed(value)) return std::nullopt;
+  using GBytesRef = std::unique_ptr<GBytes, decltype(&g_bytes_unref)>;
+  const GBytesRef bytes(jsc_value_to_string_as_bytes(value), &g_bytes_unref);
+  if (!bytes) return std::nullopt;
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  const std::string_view text = data == nullptr ? std::string_view() : std::string_view(data, size);
+  if (!vantorel_storage::unicode::is_valid_utf8(text)) return std::nullopt;
+  return std::string(text);
+}
+
+// The page's argument object read property by property: a string is taken as its UTF-8
+// bytes, converted once, where the whole object written out as JSON text would have a
+// note's body escaped here on the main thread and parsed again by its command. Other
+// values go through their JSON text, and a value that text cannot carry makes the whole
+// object unreadable (discarded), as the text of the whole object would be.
+nlohmann::json read_args(JSCValue* args) {
+  nlohmann::json out = nlohmann::json::object();
+  using Names = std::unique_ptr<gchar*, decltype(&g_strfreev)>;
+  const Names names(jsc_value_object_enumerate_properties(args), &g_strfreev);
+  if (!names) return out;
+  for (gchar** name = names.get(); *name != nullptr; ++name) {
+    const JscRef value = own(jsc_value_object_get_property(args, *name));
+    if (auto text = utf8_of(value.get())) {
+      out[*name] = std::move(*text);
+      continue;
+    }
+    const GText json = own(jsc_value_to_json(value.get(), 0));
+    if (!json) continue;  // undefined or a function: JSON leaves the key out
+    auto parsed = nlohmann::json::parse(json.get(), nullptr, false);
+    if (parsed.is_discarded()) return parsed;
+    out[*name] = std::move(parsed);
+  }
+  return out;
+}
+
+// {cmd, args} as an object, or as its JSON text.
 std::optional<Invocation> read_invocation(JSCValue* message) {
   if (jsc_value_is_string(message)) return invocation_from_text(take_text(jsc_value_to_string(message)));
   if (!jsc_value_is_object(message) || jsc_value_is_array(message)) return std::nullopt;
@@ -81,12 +130,10 @@ std::optional<Invocation> read_invocation(JSCValue* message) {
   if (named) invocation.command = take_text(jsc_value_to_string(command));
   g_object_unref(command);
   if (!named) return std::nullopt;
-  JSCValue* args = jsc_value_object_get_property(message, "args");
-  if (jsc_value_is_object(args) && !jsc_value_is_array(args) && !jsc_value_is_function(args)) {
-    invocation.args_text = own(jsc_value_to_json(args, 0));
-    if (invocation.args_text && invocation.args_text.get()[0] != '{') invocation.args_text.reset();
+  const JscRef args = own(jsc_value_object_get_property(message, "args"));
+  if (jsc_value_is_object(args.get()) && !jsc_value_is_array(args.get()) && !jsc_value_is_function(args.get())) {
+    invocation.args = read_args(args.get());
   }
-  g_object_unref(args);
   return invocation;
 }
 
@@ -109,7 +156,11 @@ gboolean DesktopWindow::on_ipc_message(WebKitUserContentManager*, JSCValue* mess
       resolve({false, json_text(*refused)});
       return TRUE;
     }
-    if (!plugins::dispatch(*window, command, nlohmann::json::parse(invocation->args_json()), resolve)) {
+    if (invocation->args.is_discarded()) {
+      resolve({false, json_text("invalid invocation: expected {cmd, args}")});
+      return TRUE;
+    }
+    if (!plugins::dispatch(*window, command, std::move(invocation->args), resolve)) {
       resolve({false, json_text(fmt::format("Command {} not found", command))});
     }
     return TRUE;
@@ -119,7 +170,7 @@ gboolean DesktopWindow::on_ipc_message(WebKitUserContentManager*, JSCValue* mess
     resolve({false, json_text(fmt::format("Command {} not allowed by ACL", command))});
     return TRUE;
   }
-  if (!invoke_handler(window->services_, command, invocation->args_json(), resolve)) {
+  if (!invoke_handler_with_value(window->services_, command, std::move(invocation->args), resolve)) {
     resolve({false, json_text(fmt::format("Command {} not found", command))});
   }
   return TRUE;

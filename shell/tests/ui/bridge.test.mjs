@@ -94,3 +94,44 @@ test("grant check, plug-in commands and event listeners", async (t) => {
     assert.deepEqual(await policyViolations(session), []);
   });
 });
+
+test("a command's arguments reach it as the page wrote them", async (t) => {
+  if (!requireTools(t)) return;
+  await withDesktop(async (desktop) => {
+    const { session } = await desktop.start();
+    await session.waitReady();
+    const vault = join(desktop.home.root, "arguments vault");
+    mkdirSync(vault);
+    writeFileSync(join(vault, "Text.md"), "# Text\n");
+    assert.equal((await session.invoke("vault_pick_existing", { path: vault })).ok, true);
+    const listed = await session.invoke("notes_list", { sort: "UpdatedDesc", limit: 0, offset: 0 });
+    const id = listed.value[0].id;
+    // Strings are read from the page's object as text, not through JSON: every one must
+    // arrive byte for byte, a NUL, escapes and characters outside the first plane included.
+    const bodies = [
+      "# Text\n\nplain words\n",
+      "# Text\n\nquote \" backslash \\ tab \t bell \u0007 end\n",
+      "# Text\n\nNUL \u0000 inside\n",
+      "# Text\n\n東京 한국어 émigré 🎉 \u{10FFFF}\n",
+      "",
+    ];
+    for (const body of bodies) {
+      const written = await session.invoke("note_write", { id, body, unused: undefined });
+      assert.equal(written.ok, true, JSON.stringify(written));
+      assert.equal(readFileSync(join(vault, "Text.md"), "utf8"), body);
+      assert.equal((await session.invoke("note_read", { id })).value.body, body);
+    }
+    // A lone surrogate has no UTF-8 form: refused as before, the file left as it was.
+    const lone = await session.invoke("note_write", { id, body: "# Text\n\n\ud800\n" });
+    assert.deepEqual(lone, { ok: false, error: "invalid args for command `note_write`: expected a JSON object" });
+    assert.equal(readFileSync(join(vault, "Text.md"), "utf8"), "");
+    // A missing key and a value of the wrong type are named as before.
+    assert.deepEqual(await session.invoke("note_write", { id }), {
+      ok: false,
+      error: "invalid args `body` for command `note_write`: missing required key `body`",
+    });
+    const wrongType = await session.invoke("note_write", { id, body: 5 });
+    assert.equal(wrongType.ok, false);
+    assert.match(wrongType.error, /^invalid args `body` for command `note_write`/);
+  });
+});

@@ -23,6 +23,10 @@ struct SearchHit {
 // word is preceded by one space.
 std::string preprocess(std::string_view text);
 
+// `preprocess(text)` appended to `out`. Texts joined by white space preprocess to the
+// concatenation of their own forms, so a long text can be done a section at a time.
+void preprocess_append(std::string& out, std::string_view text);
+
 // A user's search text as an FTS5 query: every remaining word a quoted phrase, joined
 // with " OR "; empty when no word is left.
 std::string build_match_expression(std::string_view search_text);
