@@ -77,6 +77,9 @@ try {
       `web RSS ${p.rss.toFixed(0)} MB PSS ${p.pss.toFixed(0)} MB; notes_list ${timing.listMs.toFixed(0)} ms (${timing.list}), ` +
       `graph_data ${timing.graphMs.toFixed(0)} ms (${timing.nodes}), search_notes ${timing.searchMs.toFixed(0)} ms (${timing.hits})`);
   }
+} catch (error) {
+  console.error(`program output: ${app.app.stderr.slice(-4000)}`);
+  throw error;
 } finally {
   await app.close();
   await xvfb.kill();

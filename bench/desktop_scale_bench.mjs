@@ -71,6 +71,9 @@ try {
         size: runs[0].size,
       };
     }
+  } catch (error) {
+    console.error(`program output: ${app.app.stderr.slice(-4000)}`);
+    throw error;
   } finally {
     await app.close();
   }
