@@ -90,7 +90,7 @@ const run = spawnSync(
   { encoding: "utf8", maxBuffer: 64 << 20 },
 );
 if (run.status !== 0) throw new Error(`vault_scale_bench failed: ${run.stderr}`);
-for (const entry of JSON.parse(run.stdout).benchmarks) reference[entry.name.replace(/^BM_/, "")] = entry.p50_ms;
+for (const entry of JSON.parse(run.stdout).benchmarks) reference[entry.name.replace(/^BM_/, "").split("/")[0]] = entry.p50_ms;
 
 const row = (cmd, alone, limitText) => {
   const f = figures[cmd];
