@@ -29,6 +29,9 @@ class ReplyBook {
   std::size_t size() const { return pending_.size(); }
 
  private:
+  // Answers from this size on are made in a context released with them.
+  static constexpr std::size_t kOwnContextBytes = 1 << 20;
+
   std::unordered_map<std::uint64_t, WebKitScriptMessageReply*> pending_;
   std::uint64_t next_id_ = 1;
   // Our own context for the reply values, so that no reply depends on the lifetime of
