@@ -1,17 +1,33 @@
 // Window memory over rounds of whole-vault answers, run by hand after a build:
-//   node bench/desktop_memory_bench.mjs [build/shell/vantorel] [notes, default 38000] [rounds, default 12]
-// A generated vault (short pages in 40 folders, tags and links) is opened in the real
-// window; each round asks `notes_list` (limit 0), `graph_data` and `search_notes` from the
-// page and parses the answers there. After each round: resident and proportional memory
-// (RSS, PSS) of the window process and of its web process, after the page dropped the
-// answers and a second of quiet.
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+//   node bench/desktop_memory_bench.mjs [build/shell/vantorel] [build/bench/desktop_vault_writer] [rounds, default 12]
+// The 38,000 short pages in 40 folders (bench/short_pages_vault.hpp, written and indexed by
+// desktop_vault_writer) are opened in the real window; each round asks `notes_list` (limit 0),
+// `graph_data` and `search_notes` from the page and parses the answers there. After each
+// round: resident and proportional memory (RSS, PSS) of the window process and of its web
+// process, after the page dropped the answers and a second of quiet.
+import { readFileSync, readdirSync } from "node:fs";
+import { spawnSync } from "node:child_process";
 import { join } from "node:path";
-import { tempHome, startDisplay, launch, sleep } from "../testing/ui/harness.mjs";
+import { tempHome, startDisplay, launch, sleep, waitFor } from "../testing/ui/harness.mjs";
 
 const binary = process.argv[2] ?? "build/shell/vantorel";
-const notes = Number(process.argv[3] ?? 38000);
+const writer = process.argv[3] ?? "build/bench/desktop_vault_writer";
 const rounds = Number(process.argv[4] ?? 12);
+const NOTES = 38000;
+
+// Runs an async page script in the background and polls for its answer: a round on a
+// loaded machine may outlast one driver command.
+async function inPage(session, body) {
+  await session.execute(
+    `window.__benchAnswer = undefined;
+     (async () => { ${body} })().then(
+       (value) => (window.__benchAnswer = { value }), (error) => (window.__benchAnswer = { error: String(error) }));`,
+  );
+  const answer = await waitFor(() => session.execute("return window.__benchAnswer ?? null"), 600_000, "no answer from the page");
+  await session.execute("window.__benchAnswer = undefined;");
+  if (answer.error) throw new Error(answer.error);
+  return answer.value;
+}
 
 function memoryMb(pid) {
   const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
@@ -34,29 +50,23 @@ function webProcessOf(pid) {
 
 const { display, child: xvfb } = await startDisplay();
 const home = tempHome();
-const vault = join(home.root, "memory vault");
-const words = ["alpha", "brook", "cedar", "delta", "ember", "fjord", "grove", "harbor", "islet", "juniper"];
-for (let folder = 0; folder < 40; folder++) mkdirSync(join(vault, `folder${folder}`), { recursive: true });
-for (let i = 0; i < notes; i++) {
-  const body = `# Note ${i}\n\n${words[i % 10]} ${words[(i * 7) % 10]} page ${i} #tag${i % 50}\n\nSee [[n${(i * 31) % notes}]].\n`;
-  writeFileSync(join(vault, `folder${i % 40}`, `n${i}.md`), body);
-}
+const wrote = spawnSync(writer, [join(home.root, "vault"), "--short-pages"], { env: { ...process.env, ...home.env }, stdio: "inherit" });
+if (wrote.status !== 0) throw new Error(`vault writer failed (${wrote.status})`);
 const app = await launch({ binary, home, display });
 try {
   const { session } = app;
   await session.waitReady();
-  const opened = await session.invoke("vault_pick_existing", { path: vault });
-  if (!opened.ok) throw new Error(JSON.stringify(opened));
+  await waitFor(async () => (await session.invoke("notes_paths")).value?.length === NOTES, 120000, "vault not open");
   const web = webProcessOf(app.app.pid);
-  console.log(`${notes} notes; window process ${app.app.pid}, web process ${web}`);
+  console.log(`${NOTES} notes; window process ${app.app.pid}, web process ${web}`);
   for (let round = 1; round <= rounds; round++) {
-    const timing = await session.execute(`
+    const timing = await inPage(session, `
       const t = performance.now();
       const list = await window.vantorel.invoke("notes_list", { sort: "UpdatedDesc", limit: 0, offset: 0 });
       const t1 = performance.now();
       const graph = await window.vantorel.invoke("graph_data");
       const t2 = performance.now();
-      const hits = await window.vantorel.invoke("search_notes", { query: "cedar", limit: 50 });
+      const hits = await window.vantorel.invoke("search_notes", { query: "garden", limit: 50 });
       const t3 = performance.now();
       return { list: list.length, nodes: (graph.nodes || []).length, hits: hits.length,
                listMs: t1 - t, graphMs: t2 - t1, searchMs: t3 - t2 };`);
@@ -67,6 +77,9 @@ try {
       `web RSS ${p.rss.toFixed(0)} MB PSS ${p.pss.toFixed(0)} MB; notes_list ${timing.listMs.toFixed(0)} ms (${timing.list}), ` +
       `graph_data ${timing.graphMs.toFixed(0)} ms (${timing.nodes}), search_notes ${timing.searchMs.toFixed(0)} ms (${timing.hits})`);
   }
+} catch (error) {
+  console.error(`program output: ${app.app.stderr.slice(-4000)}`);
+  throw error;
 } finally {
   await app.close();
   await xvfb.kill();

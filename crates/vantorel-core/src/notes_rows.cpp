@@ -57,80 +57,105 @@ NoteRow read_row(const db::Statement& stmt, bool has_starred) {
   return row;
 }
 
-std::vector<std::string> ids_of(const std::vector<NoteRow>& rows) {
-  std::vector<std::string> ids;
-  ids.reserve(rows.size());
-  for (const auto& row : rows) ids.push_back(row.id);
-  return qs::unique_in_order(ids);
-}
-
-// Rows keyed by note id, from one statement per slice of ids or, for more ids than one
-// statement binds (a whole vault's list), from one pass over the whole table: far
-// cheaper than many statements, each with its own list of ids to build and look up.
-// `sql_for(n)` is the statement for n ids; n = 0 asks for the whole table.
-template <class SqlFor, class OnRow>
-Result<void> rows_for_ids(db::Connection& conn, std::span<const std::string> ids, SqlFor&& sql_for, OnRow&& on_row) {
-  if (ids.size() <= qs::kIdsPerStatement) {
-    return qs::for_each_id_batch(ids, [&](std::span<const std::string> batch) {
-      return qs::query_rows(conn, sql_for(batch.size()), [&](db::Statement& stmt) { qs::bind_ids(stmt, batch); }, on_row);
-    });
+// The rows' positions by note id; rows that repeat an id are completed from the first.
+class RowPositions {
+ public:
+  explicit RowPositions(const std::vector<NoteRow>& rows) {
+    first_.reserve(rows.size());
+    std::vector<std::size_t> distinct;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (first_.emplace(rows[i].id, i).second) distinct.push_back(i);
+    }
+    repeats_ = distinct.size() != rows.size();
+    whole_table_ = distinct.size() > qs::kIdsPerStatement;
+    if (whole_table_) return;
+    for (const std::size_t i : distinct) ids_.push_back(rows[i].id);
   }
-  const std::unordered_set<std::string_view> wanted(ids.begin(), ids.end());
-  return qs::query_rows(
-      conn, sql_for(0), [](db::Statement&) {},
-      [&](const db::Statement& stmt) {
-        if (wanted.contains(stmt.text_view(0))) on_row(stmt);
-      });
+  // More ids than one statement binds: the caller reads the whole table instead.
+  bool whole_table() const { return whole_table_; }
+  // The distinct ids in order, when not whole_table().
+  const std::vector<std::string>& ids() const { return ids_; }
+  bool repeats() const { return repeats_; }
+
+  // The row for a note id, looked up once per run of equal ids (tag rows come by note).
+  NoteRow* find(std::vector<NoteRow>& rows, std::string_view id) {
+    if (last_ == nullptr || id != last_id_) {
+      const auto it = first_.find(id);
+      last_ = it == first_.end() ? nullptr : &rows[it->second];
+      last_id_.assign(id);
+    }
+    return last_;
+  }
+
+  // Gives every row that repeats an id the tags and count of its first row.
+  void fill_repeats(std::vector<NoteRow>& rows) const {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const NoteRow& first = rows[first_.at(rows[i].id)];
+      if (&first == &rows[i]) continue;
+      rows[i].tags = first.tags;
+      rows[i].backlink_count = first.backlink_count;
+    }
+  }
+
+ private:
+  std::unordered_map<std::string_view, std::size_t> first_;
+  std::vector<std::string> ids_;
+  bool repeats_ = false;
+  bool whole_table_ = false;
+  NoteRow* last_ = nullptr;
+  std::string last_id_;
+};
+
+// Reads each row of one statement per slice of ids or, for more ids than one statement
+// binds (a whole vault's list), of one pass over the whole table: far cheaper than many
+// statements, each with its own list of ids to build and look up. `sql_for(n)` is the
+// statement for n ids; n = 0 asks for the whole table, whose rows of other notes
+// `on_row` skips.
+template <class SqlFor, class OnRow>
+Result<void> rows_for_ids(db::Connection& conn, const RowPositions& positions, SqlFor&& sql_for, OnRow&& on_row) {
+  if (positions.whole_table()) return qs::query_rows(conn, sql_for(0), [](db::Statement&) {}, on_row);
+  return qs::for_each_id_batch(positions.ids(), [&](std::span<const std::string> batch) {
+    return qs::query_rows(conn, sql_for(batch.size()), [&](db::Statement& stmt) { qs::bind_ids(stmt, batch); }, on_row);
+  });
 }
 
-// Tags per note id, each list ascending.
-Result<std::unordered_map<std::string, std::vector<std::string>>> tags_of(db::Connection& conn,
-                                                                          std::span<const std::string> ids) {
-  std::unordered_map<std::string, std::vector<std::string>> tags;
-  auto done = rows_for_ids(
-      conn, ids,
+// Fills each row's tags (ascending) straight from the tag rows.
+Result<void> read_tags(db::Connection& conn, std::vector<NoteRow>& rows, RowPositions& positions) {
+  return rows_for_ids(
+      conn, positions,
       [](std::size_t n) {
         return std::string("SELECT note_id, tag FROM tags") +
                (n == 0 ? "" : " WHERE note_id IN (" + qs::placeholders(n) + ")") + " ORDER BY note_id, tag";
       },
-      [&](const db::Statement& stmt) { tags[stmt.text(0)].push_back(stmt.text(1)); });
-  if (!done) return fail(std::move(done).error());
-  return tags;
+      [&](const db::Statement& stmt) {
+        if (NoteRow* row = positions.find(rows, stmt.text_view(0))) row->tags.push_back(stmt.text(1));
+      });
 }
 
-// Resolved links per target note id.
-Result<std::unordered_map<std::string, std::int64_t>> backlink_counts(db::Connection& conn,
-                                                                     std::span<const std::string> ids) {
-  std::unordered_map<std::string, std::int64_t> backlinks;
-  auto done = rows_for_ids(
-      conn, ids,
+// Fills each row's count of resolved links to it.
+Result<void> read_backlink_counts(db::Connection& conn, std::vector<NoteRow>& rows, RowPositions& positions) {
+  return rows_for_ids(
+      conn, positions,
       [](std::size_t n) {
         return std::string("SELECT target_id, COUNT(*) FROM links WHERE ") +
                (n == 0 ? "" : "target_id IN (" + qs::placeholders(n) + ") AND ") +
                "target_id IS NOT NULL GROUP BY target_id";
       },
-      [&](const db::Statement& stmt) { backlinks[stmt.text(0)] = stmt.int64(1); });
-  if (!done) return fail(std::move(done).error());
-  return backlinks;
+      [&](const db::Statement& stmt) {
+        if (NoteRow* row = positions.find(rows, stmt.text_view(0))) {
+          row->backlink_count = static_cast<std::int32_t>(stmt.int64(1));
+        }
+      });
 }
 
 }  // namespace
 
 Result<std::vector<NoteRow>> hydrate(db::Connection& conn, std::vector<NoteRow> rows) {
   if (rows.empty()) return rows;
-  const auto ids = ids_of(rows);
-  auto tags = tags_of(conn, ids);
-  if (!tags) return fail(std::move(tags).error());
-
-  auto backlinks = backlink_counts(conn, ids);
-  if (!backlinks) return fail(std::move(backlinks).error());
-
-  for (auto& row : rows) {
-    if (auto it = tags->find(row.id); it != tags->end()) row.tags = it->second;
-    if (auto it = backlinks->find(row.id); it != backlinks->end()) {
-      row.backlink_count = static_cast<std::int32_t>(it->second);
-    }
-  }
+  RowPositions positions(rows);
+  if (auto done = read_tags(conn, rows, positions); !done) return fail(std::move(done).error());
+  if (auto done = read_backlink_counts(conn, rows, positions); !done) return fail(std::move(done).error());
+  if (positions.repeats()) positions.fill_repeats(rows);
   return rows;
 }
 
@@ -255,12 +280,9 @@ Result<std::vector<NoteRow>> backlinks_of(const db::Pool& pool, std::string_view
     std::vector<NoteRow> rows;
     rows.reserve(read.size());
     for (auto& entry : read) rows.push_back(std::move(entry.second));
-    const auto ids = ids_of(rows);
-    auto tags = tags_of(conn, ids);
-    if (!tags) return fail(std::move(tags).error());
-    for (auto& row : rows) {
-      if (auto it = tags->find(row.id); it != tags->end()) row.tags = it->second;
-    }
+    RowPositions positions(rows);
+    if (auto tagged = read_tags(conn, rows, positions); !tagged) return fail(std::move(tagged).error());
+    if (positions.repeats()) positions.fill_repeats(rows);
     return rows;
   });
 }

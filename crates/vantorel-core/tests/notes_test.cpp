@@ -245,6 +245,88 @@ TEST_F(NotesTest, CountsPathsAndTags) {
   EXPECT_EQ(*tags, (std::vector<notes::TagCount>{{"a", 3}, {"B", 1}, {"b", 1}}));
 }
 
+// More live notes than one statement binds: tags and backlink counts come from one pass
+// over each whole table, and only the listed notes take them; a row repeating an id
+// gets the same as the first.
+TEST_F(NotesTest, WholeVaultListCompletesEveryRowFromOnePass) {
+  constexpr int kNotes = 1100;  // every tenth note is dead: 990 live
+  run("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+      "INSERT INTO notes (id, path, content_hash, deleted_at) "
+      "SELECT 'n' || i, printf('p%04d.md', i), 'h', CASE WHEN i % 10 = 9 THEN 1 END FROM k",
+      kNotes - 1);
+  run("INSERT INTO tags (note_id, tag) SELECT id, 't' || (CAST(substr(id, 2) AS INTEGER) % 3) FROM notes");
+  run("INSERT INTO tags (note_id, tag) SELECT id, 'even' FROM notes WHERE CAST(substr(id, 2) AS INTEGER) % 2 = 0");
+  // Each note links to the next (dead sources count too); n0 has two more backlinks.
+  run("INSERT INTO links (source_id, target_id, target_text, link_type) "
+      "SELECT id, 'n' || ((CAST(substr(id, 2) AS INTEGER) + 1) % ?), 'next', 'wikilink' FROM notes",
+      kNotes);
+  run("INSERT INTO links (source_id, target_id, target_text, link_type) VALUES "
+      "('n5', 'n0', 'first', 'wikilink'), ('n6', 'n0', 'first', 'embed')");
+
+  const auto expected_tags = [](int i) {
+    std::vector<std::string> tags;
+    if (i % 2 == 0) tags.push_back("even");
+    tags.push_back("t" + std::to_string(i % 3));
+    return tags;
+  };
+  auto listed = notes::list(pool(), SortOrder::UpdatedDesc, 0, 0);
+  ASSERT_TRUE(listed) << listed.error().message();
+  ASSERT_EQ(listed->size(), 990u);
+  for (const auto& row : *listed) {
+    const int i = std::stoi(row.id.substr(1));
+    ASSERT_NE(i % 10, 9) << row.id;
+    EXPECT_EQ(row.tags, expected_tags(i)) << row.id;
+    EXPECT_EQ(row.backlink_count, i == 0 ? 3 : 1) << row.id;
+  }
+
+  std::vector<NoteRow> bare(3);
+  bare[0].id = "n0";
+  bare[1].id = "n4";
+  bare[2].id = "n0";
+  auto repeated = notes::hydrate(pool(), std::move(bare));
+  ASSERT_TRUE(repeated) << repeated.error().message();
+  ASSERT_EQ(repeated->size(), 3u);
+  for (const auto& row : *repeated) EXPECT_EQ(row.tags, expected_tags(std::stoi(row.id.substr(1)))) << row.id;
+  EXPECT_EQ((*repeated)[0].backlink_count, 3);
+  EXPECT_EQ((*repeated)[2].backlink_count, 3);
+  EXPECT_EQ((*repeated)[1].backlink_count, 1);
+}
+
+// The counts are read as every tag row less those of dead notes; they must equal the
+// plain join of tags with live notes whether no note, some or all notes are dead.
+TEST_F(NotesTest, TagCountsEqualTheJoinWithLiveNotes) {
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> dead;  // indexes of the notes marked deleted
+  };
+  const Case cases[] = {
+      {"no dead note", {}},
+      {"a dead note sharing every tag", {0}},
+      {"dead notes holding a tag alone and a case variant", {3, 4}},
+      {"every note dead", {0, 1, 2, 3, 4}},
+  };
+  // "a" and "A" never tie: their order under NOCASE would be the database's choice.
+  const std::vector<std::vector<std::string>> tags_of_note = {
+      {"a", "shared"}, {"a", "b"}, {"a", "shared"}, {"only-dead"}, {"A", "shared"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    run("DELETE FROM tags");
+    run("DELETE FROM notes");
+    for (std::size_t i = 0; i < tags_of_note.size(); ++i) {
+      const std::string id = "n" + std::to_string(i);
+      const bool dead = std::find(c.dead.begin(), c.dead.end(), static_cast<std::int64_t>(i)) != c.dead.end();
+      add_note({.id = id, .path = id + ".md", .deleted_at = dead ? std::optional<std::int64_t>(7) : std::nullopt});
+      for (const auto& tag : tags_of_note[i]) add_tag(id, tag);
+    }
+    auto counts = notes::tag_counts(pool());
+    ASSERT_TRUE(counts) << counts.error().message();
+    std::vector<std::vector<std::string>> read;
+    for (const auto& count : *counts) read.push_back({count.tag, std::to_string(count.count)});
+    EXPECT_EQ(read, rows("SELECT t.tag, COUNT(*) AS c FROM tags t JOIN notes n ON n.id = t.note_id "
+                         "WHERE n.deleted_at IS NULL GROUP BY t.tag ORDER BY c DESC, t.tag COLLATE NOCASE ASC"));
+  }
+}
+
 TEST_F(NotesTest, PurgeRemovesTheNotesRowsAndUnresolvesOtherNotesLinksToIt) {
   add_note({.id = "P", .path = "purged.md", .deleted_at = 5});
   add_note("K", "keeper.md");

@@ -73,6 +73,21 @@ test("replies arrive as JSON text and records keep their declared key order", as
       changes = await session.execute("return window.__changes;");
     }
     assert.deepEqual(changes[0], ["inserted", "updated", "deleted", "renamed"]);
+
+    // A reply of several megabytes is made apart from the small ones: it arrives whole,
+    // and a small reply after it still does.
+    const body = `# Big\n\n${"große Zeile 🌲 with words\n".repeat(80000)}`;
+    writeFileSync(join(vault, "Keys.md"), body);
+    const big = await session.execute(`
+      const raw = await window.webkit.messageHandlers.ipc.postMessage({ cmd: "note_read", args: { id: arguments[0] } });
+      const after = await window.webkit.messageHandlers.ipc.postMessage({ cmd: "ping", args: {} });
+      const envelope = JSON.parse(raw);
+      return { rawType: typeof raw, length: raw.length, ok: envelope.ok, body: envelope.data?.body, after };`, [ids.Keys]);
+    assert.equal(big.rawType, "string");
+    assert.ok(big.length > 2 ** 20, `reply of ${big.length} characters`);
+    assert.equal(big.ok, true);
+    assert.equal(big.body, body);
+    assert.deepEqual(JSON.parse(big.after), { ok: true, data: "pong" });
   });
 });
 
