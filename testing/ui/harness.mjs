@@ -183,10 +183,11 @@ export class Session {
 
 // A driver attached to a program that listens on `inspectorPort`, and its session.
 // `alive` says whether the program still runs (a session cannot start otherwise).
-export async function attach({ inspectorPort, display, alive = () => true }) {
+// WebKitWebDriver on a free port, once it answers; `args` go to it.
+async function startDriver({ args = [], display, env = {} }) {
   const driverPort = await freePort();
-  const driver = new Child("WebKitWebDriver", [`--port=${driverPort}`, `--target=127.0.0.1:${inspectorPort}`], {
-    env: { ...process.env, DISPLAY: display },
+  const driver = new Child("WebKitWebDriver", [`--port=${driverPort}`, ...args], {
+    env: { ...process.env, ...env, DISPLAY: display },
     stdio: ["ignore", "pipe", "pipe"],
   });
   const base = `http://127.0.0.1:${driverPort}`;
@@ -195,6 +196,16 @@ export async function attach({ inspectorPort, display, alive = () => true }) {
       await request(base, "GET", "/status", undefined, 1000);
       return true;
     }, 10000, "driver did not answer");
+  } catch (error) {
+    await driver.kill();
+    throw error;
+  }
+  return { driver, base };
+}
+
+export async function attach({ inspectorPort, display, alive = () => true }) {
+  const { driver, base } = await startDriver({ args: [`--target=127.0.0.1:${inspectorPort}`], display });
+  try {
     // The program opens its inspector port once its window exists: retry until then. A
     // request is never cut short: on a loaded machine the driver may still be creating
     // the session, and a second request would then find the program's one automation
@@ -259,17 +270,8 @@ export async function launch({ binary = process.env.VANTOREL_BINARY, home, displ
 export const MINI_BROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
 export async function browse({ display, env = {} }) {
-  const driverPort = await freePort();
-  const driver = new Child("WebKitWebDriver", [`--port=${driverPort}`], {
-    env: { ...process.env, ...env, DISPLAY: display },
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  const base = `http://127.0.0.1:${driverPort}`;
+  const { driver, base } = await startDriver({ display, env });
   try {
-    await waitFor(async () => {
-      await request(base, "GET", "/status", undefined, 1000);
-      return true;
-    }, 10000, "driver did not answer");
     const capabilities = { alwaysMatch: { "webkitgtk:browserOptions": { binary: MINI_BROWSER, args: ["--automation"] } } };
     const created = await request(base, "POST", "/session", { capabilities }, SESSION_TIMEOUT_MS);
     return { session: new Session(base, created.sessionId), close: () => driver.kill() };
