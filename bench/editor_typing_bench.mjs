@@ -7,30 +7,16 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join } from "node:path";
-import { launch, sleep, startDisplay, tempHome, waitFor } from "../testing/ui/harness.mjs";
-import { generatedNote } from "./generated_note.mjs";
+import { sleep, waitFor } from "../testing/ui/harness.mjs";
+import { windowWithGeneratedNotes } from "./window_with_notes.mjs";
 
 const binary = process.argv[2] ?? "build/shell/vantorel";
 const KEYS = 300;
 const LETTERS = "the quick brown fox jumps over the lazy dog ";
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
 
-const { display, child: xvfb } = await startDisplay();
-const home = tempHome();
-const app = await launch({ binary, home, display });
+const { app, session: s, notes, slugs, close } = await windowWithGeneratedNotes(binary);
 try {
-  const s = app.session;
-  await s.waitReady();
-  await s.call("POST", "/window/rect", { width: 1280, height: 800 });
-  const vault = join(home.root, "vault");
-  mkdirSync(vault, { recursive: true });
-  const notes = { "small.md": generatedNote(10 * 1024), "large.md": generatedNote(1024 * 1024) };
-  for (const [name, text] of Object.entries(notes)) writeFileSync(join(vault, name), text);
-  await s.invoke("vault_pick_existing", { path: vault });
-  await s.invoke("plugin:event|emit", { event: "vault://opened" });
-  let slugs = [];
-  await waitFor(async () => (slugs = (await s.invoke("notes_paths")).value ?? []).length === 2, 30000, "notes not indexed");
-
   for (const name of ["small.md", "large.md"]) {
     const text = notes[name];
     const id = slugs.find((slug) => slug.path === name).id;
@@ -90,7 +76,5 @@ try {
   console.error(`${error.message}\nprogram exit: ${JSON.stringify(app.app.exitCode ?? "running")}\n${app.app.stderr.slice(-2000)}`);
   process.exitCode = 1;
 } finally {
-  await app.close();
-  await xvfb.kill();
-  home.remove();
+  await close();
 }

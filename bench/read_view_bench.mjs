@@ -4,31 +4,15 @@
 // a click on the mode toggle to the page shown with its passes done (chevrons in place, two frames
 // later), five times each; the time is taken inside the page. Prints p50 and every run; targets
 // p50 <= 1.5 s and <= 60 ms.
-import { mkdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
-import { launch, startDisplay, tempHome, waitFor } from "../testing/ui/harness.mjs";
-import { generatedNote } from "./generated_note.mjs";
+import { waitFor } from "../testing/ui/harness.mjs";
+import { windowWithGeneratedNotes } from "./window_with_notes.mjs";
 
 const binary = process.argv[2] ?? "build/shell/vantorel";
 const RUNS = 5;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const { display, child: xvfb } = await startDisplay();
-const home = tempHome();
-const app = await launch({ binary, home, display });
+const { session: s, notes, slugs, close } = await windowWithGeneratedNotes(binary);
 try {
-  const s = app.session;
-  await s.waitReady();
-  await s.call("POST", "/window/rect", { width: 1280, height: 800 });
-  const vault = join(home.root, "vault");
-  mkdirSync(vault, { recursive: true });
-  const notes = { "large.md": generatedNote(1024 * 1024), "small.md": generatedNote(10 * 1024) };
-  for (const [name, text] of Object.entries(notes)) writeFileSync(join(vault, name), text);
-  await s.invoke("vault_pick_existing", { path: vault });
-  await s.invoke("plugin:event|emit", { event: "vault://opened" });
-  let slugs = [];
-  await waitFor(async () => (slugs = (await s.invoke("notes_paths")).value ?? []).length === 2, 30000, "notes not indexed");
-
   for (const name of ["small.md", "large.md"]) {
     const id = slugs.find((slug) => slug.path === name).id;
     const times = [];
@@ -65,7 +49,5 @@ try {
     );
   }
 } finally {
-  await app.close();
-  await xvfb.kill();
-  home.remove();
+  await close();
 }

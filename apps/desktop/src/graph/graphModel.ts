@@ -1,19 +1,14 @@
 // The link graph's data: which notes and links are kept, node sizes and tag colours.
-import { forceCenter, forceCollide, forceLink, forceManyBody, forceSimulation } from "d3-force";
+import { forceCenter, forceCollide, forceLink, forceManyBody, forceSimulation, type SimulationNodeDatum } from "d3-force";
 import type { GraphDataDto } from "@vantorel/core-bindings";
 
-export interface GraphNode {
+// Positions and velocities are the simulation's own fields.
+export interface GraphNode extends SimulationNodeDatum {
   readonly id: string;
   readonly title: string;
   readonly tags: readonly string[];
   readonly weight: number;
   readonly radius: number;
-  x?: number;
-  y?: number;
-  vx?: number;
-  vy?: number;
-  fx?: number | null;
-  fy?: number | null;
 }
 
 export interface GraphLink {

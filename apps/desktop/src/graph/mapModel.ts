@@ -1,19 +1,14 @@
 // The semantic map's data: layout points and links, cluster colours, the cluster pull and label placement.
-import { forceCenter, forceCollide, forceLink, forceManyBody, forceSimulation } from "d3-force";
+import { forceCenter, forceCollide, forceLink, forceManyBody, forceSimulation, type SimulationNodeDatum } from "d3-force";
 import type { VectorMap } from "@vantorel/core-bindings";
 import { cutLabel } from "./labelText";
 import type { ViewTransform } from "./viewTransform";
 
-export interface MapPoint {
+// Positions and velocities are the simulation's own fields.
+export interface MapPoint extends SimulationNodeDatum {
   readonly note_id: string;
   readonly title: string;
   readonly cluster: number;
-  x?: number;
-  y?: number;
-  vx?: number;
-  vy?: number;
-  fx?: number | null;
-  fy?: number | null;
 }
 
 export interface MapLink {
