@@ -48,7 +48,7 @@ export async function screenshot(session, name) {
   writeFileSync(join(folder, `${name}.png`), Buffer.from(png, "base64"));
 }
 
-export const store = (session, expression) => session.execute(`const v = window.__vantorel; return ${expression};`);
+export { store } from "./page_actions.mjs";
 
 export function sql(db, query) {
   const out = execFileSync("sqlite3", ["-json", db, query], { encoding: "utf8" });
