@@ -45,7 +45,7 @@ ImageNameMap scan_image_basenames(const std::filesystem::path& vault_root) {
       [&](const indexer::walk::Entry& entry) {
         if (entry.name.starts_with('.')) return;
         if (!unicode::is_valid_utf8(entry.name) || !indexer::has_image_extension(entry.name)) return;
-        images.push_back(Found{entry.depth, unicode::to_lower(entry.name), to_posix(entry.rel_path)});
+        images.push_back(Found{entry.depth, unicode::to_lower(entry.name), to_posix(entry.rel_path())});
       },
       indexer::walk::Hidden::AnyDotFolder);
   std::stable_sort(images.begin(), images.end(), [](const Found& a, const Found& b) { return a.depth < b.depth; });

@@ -365,10 +365,14 @@ Result<std::vector<SearchHit>> search_within(db::Connection& conn, std::string_v
   if (expression.empty() || note_ids.empty() || limit == 0) return std::vector<SearchHit>{};
   std::vector<SearchHit> all;
   auto done = qs::for_each_id_batch(note_ids, [&](std::span<const std::string> batch) -> Result<void> {
+    // The batch's rows are tested on each match before it is scored (the unary plus keeps
+    // the set out of the full-text table's own plan, which would run the whole query once
+    // per row): a narrow scope then costs the walk of the matching rows, not their scores.
     auto stmt = conn.prepare(
         "SELECT m.note_id AS note_id, bm25(notes_fts, 3.0, 1.0, 2.5) AS raw_score FROM notes_fts f JOIN notes_fts_map "
-        "m ON m.rowid = f.rowid WHERE notes_fts MATCH ? AND m.note_id IN (" +
-        qs::placeholders(batch.size()) + ") ORDER BY raw_score ASC LIMIT ?");
+        "m ON m.rowid = f.rowid WHERE notes_fts MATCH ? AND +f.rowid IN (SELECT rowid FROM notes_fts_map WHERE "
+        "note_id IN (" +
+        qs::placeholders(batch.size()) + ")) ORDER BY raw_score ASC LIMIT ?");
     if (!stmt) return fail(std::move(stmt).error());
     stmt->bind(1, expression);
     qs::bind_ids(*stmt, batch, 2);

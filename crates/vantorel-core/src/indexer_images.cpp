@@ -43,8 +43,8 @@ ImageNameMap build_image_basenames(const std::filesystem::path& vault_root) {
   (void)walk::walk_files(vault_root, walk::OnError::Skip, [&](const walk::Entry& entry) {
     if (!has_image_extension(entry.name)) return;
     struct stat st {};
-    if (lstat(entry.abs_path.c_str(), &st) != 0) return;
-    walk::add_image(map, vantorel_storage::path::rel_to_posix_checked(entry.rel_path));
+    if (lstat(entry.abs_path().c_str(), &st) != 0) return;
+    walk::add_image(map, vantorel_storage::path::rel_to_posix_checked(entry.rel_path()));
   });
   return map;
 }

@@ -66,34 +66,35 @@ Result<VaultListing> list_vault(const std::filesystem::path& vault_root) {
     const bool note = is_note_file(entry.name);
     const bool image = !note && has_image_extension(entry.name);
     if (!note && !image) return;
+    const std::filesystem::path abs = entry.abs_path();
     struct stat st {};
-    if (lstat(entry.abs_path.c_str(), &st) != 0) {
-      if (note) failure = StorageError::io(entry.abs_path, std::error_code(errno, std::system_category()));
+    if (lstat(abs.c_str(), &st) != 0) {
+      if (note) failure = StorageError::io(abs, std::error_code(errno, std::system_category()));
       return;  // an image whose metadata cannot be read is left out of the map
     }
-    auto rel = vantorel_storage::path::rel_to_posix_checked(entry.rel_path);
+    auto rel = vantorel_storage::path::rel_to_posix_checked(entry.rel_path());
     if (image) {
       walk::add_image(listing.images, rel);
       return;
     }
     if (!rel) {
-      const std::string shown = path_text::display(entry.rel_path);
+      const std::string shown = path_text::display(entry.rel_path());
       spdlog::warn("full scan skipped a note whose name is not valid UTF-8: {}",
-                   vantorel_storage::error::quoted_path(entry.abs_path));
+                   vantorel_storage::error::quoted_path(abs));
       listing.refused.emplace_back(listing.notes.size(),
-                                   fmt::format("reindex {}: {}", shown, StorageError::invalid_utf8(entry.abs_path).message()));
+                                   fmt::format("reindex {}: {}", shown, StorageError::invalid_utf8(abs).message()));
       return;
     }
-    auto [owner, fresh] = owners.try_emplace(*rel, entry.abs_path);
+    auto [owner, fresh] = owners.try_emplace(*rel, abs);
     if (!fresh) {
       spdlog::warn("full scan skipped {}: its normalised path {} belongs to {}",
-                   vantorel_storage::error::quoted_path(entry.abs_path), *rel,
+                   vantorel_storage::error::quoted_path(abs), *rel,
                    vantorel_storage::error::quoted_path(owner->second));
       listing.refused.emplace_back(listing.notes.size(), fmt::format("reindex {}: path already taken by {}", *rel,
                                                                      vantorel_storage::error::quoted_path(owner->second)));
       return;
     }
-    listing.notes.push_back(ScannedFile{std::move(*rel), entry.abs_path, static_cast<std::uint64_t>(st.st_size),
+    listing.notes.push_back(ScannedFile{std::move(*rel), abs, static_cast<std::uint64_t>(st.st_size),
                                         mtime_secs_of(st)});
   });
   if (!failure && walk_error) failure = std::move(walk_error);

@@ -44,9 +44,9 @@ std::optional<StorageError> walk_dir(const std::filesystem::path& dir, const std
     }
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
-    std::filesystem::path abs = dir / name;
     unsigned char type = entry->d_type;
     if (type == DT_UNKNOWN) {
+      const std::filesystem::path abs = dir / name;
       struct stat st {};
       if (lstat(abs.c_str(), &st) != 0) {
         if (policy == OnError::Skip) continue;
@@ -56,12 +56,13 @@ std::optional<StorageError> walk_dir(const std::filesystem::path& dir, const std
     }
     if (type == DT_DIR) {
       if (hidden_folder(name, hidden)) continue;
-      const std::filesystem::path rel_dir = rel / name;
-      if (on_folder && !on_folder(Entry{abs, rel_dir, name, depth + 1})) continue;
-      if (auto error = walk_dir(abs, rel_dir, depth + 1, policy, on_file, hidden, on_folder)) return error;
+      const Entry folder{dir, rel, name, depth + 1};
+      if (on_folder && !on_folder(folder)) continue;
+      if (auto error = walk_dir(folder.abs_path(), folder.rel_path(), depth + 1, policy, on_file, hidden, on_folder)) {
+        return error;
+      }
     } else if (type == DT_REG) {
-      const std::filesystem::path rel_path = rel / name;
-      on_file(Entry{abs, rel_path, name, depth + 1});
+      on_file(Entry{dir, rel, name, depth + 1});
     }
   }
 }

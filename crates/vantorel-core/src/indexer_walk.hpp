@@ -15,11 +15,15 @@
 // name begins with "." not entered.
 namespace vantorel_core::indexer::walk {
 
+// The paths are joined only when asked for: most callers pass over most files by name.
 struct Entry {
-  const std::filesystem::path& abs_path;
-  const std::filesystem::path& rel_path;  // relative to the vault folder
-  std::string_view name;                   // the file name's bytes
-  int depth;                               // 1 for a file directly in the vault folder
+  const std::filesystem::path& dir;      // the folder holding the entry
+  const std::filesystem::path& rel_dir;  // the same, relative to the vault folder
+  std::string_view name;                 // the file name's bytes
+  int depth;                             // 1 for a file directly in the vault folder
+
+  std::filesystem::path abs_path() const { return dir / name; }
+  std::filesystem::path rel_path() const { return rel_dir / name; }
 };
 
 enum class OnError { Stop, Skip };
