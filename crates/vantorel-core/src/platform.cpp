@@ -1,6 +1,7 @@
 // Linux stand-ins for the operating-system services: home, data, config and documents folders
 #include "vantorel_core/platform.hpp"
 
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -133,6 +134,8 @@ std::error_code try_random_bytes(std::span<std::byte> out) {
   }
   return {};
 }
+
+void release_free_memory() { malloc_trim(0); }
 
 std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
   struct stat info {};

@@ -1,6 +1,7 @@
 // Tests of the full-text index: text preprocessing, match expressions, rows, ranking, back-fill
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,29 @@ TEST_F(FtsTest, SearchWithinSplitsLongIdListsAndMergesBestFirst) {
   auto none = fts::search_within(pool(), "kiwi", std::vector<std::string>{}, 5);
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
+}
+
+// A scoped search is the unscoped ranking with the notes outside the scope left out,
+// whatever the scope holds: ids of matching and of other notes, unknown ids, repeats.
+TEST_F(FtsTest, SearchWithinKeepsTheUnscopedOrderOfTheScopesNotes) {
+  const std::vector<std::pair<const char*, const char*>> notes = {
+      {"A", "pear pear pear"}, {"B", "pear"}, {"C", "pear apple"}, {"D", "apple"}, {"E", "pear pear"}, {"F", "plum"}};
+  for (const auto& [id, body] : notes) add_note(id, std::string(id) + ".md", id, body);
+  ASSERT_TRUE(fts::backfill_if_needed(pool()));
+  auto all = fts::search(pool(), "pear", 10);
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 4u);
+  const std::vector<std::vector<std::string>> scopes = {
+      {"A", "B", "C", "D", "E", "F"}, {"C", "A"}, {"D", "F"}, {"E"}, {"nobody", "B", "B"}, {"nobody"}};
+  for (const auto& scope : scopes) {
+    std::vector<std::string> expected;
+    for (const auto& hit : *all) {
+      if (std::find(scope.begin(), scope.end(), hit.note_id) != scope.end()) expected.push_back(hit.note_id);
+    }
+    auto scoped = fts::search_within(pool(), "pear", scope, 10);
+    ASSERT_TRUE(scoped) << scoped.error().message();
+    EXPECT_EQ(ids_of(*scoped), expected) << "scope of " << scope.size() << " starting with " << scope.front();
+  }
 }
 
 TEST_F(FtsTest, BackfillRunsOnceAndRepeatsAfterAFailure) {

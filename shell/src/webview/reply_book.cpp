@@ -1,11 +1,16 @@
 // Replies held on the main thread until their answer arrives.
 #include "reply_book.hpp"
 
+#include "vantorel_core/platform.hpp"
+
 namespace vantorel_lib::webview {
 
 ReplyBook::ReplyBook() = default;
 
-ReplyBook::~ReplyBook() { drop_all(); }
+ReplyBook::~ReplyBook() {
+  drop_all();
+  if (release_source_ != 0) g_source_remove(release_source_);
+}
 
 void ReplyBook::release(Pending& pending) {
   webkit_script_message_reply_unref(pending.reply);
@@ -31,6 +36,20 @@ void ReplyBook::answer(std::uint64_t id, const std::string& envelope) {
   g_object_unref(value);
   g_bytes_unref(bytes);
   release(pending);
+  if (envelope.size() >= kLargeAnswerBytes) release_memory_soon();
+}
+
+void ReplyBook::release_memory_soon() {
+  if (release_source_ != 0) return;
+  release_source_ = g_timeout_add_full(
+      G_PRIORITY_LOW, kReleaseDelayMs,
+      [](gpointer data) -> gboolean {
+        auto* book = static_cast<ReplyBook*>(data);
+        book->release_source_ = 0;
+        vantorel_core::platform::release_free_memory();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
 }
 
 void ReplyBook::drop_all() {

@@ -38,9 +38,17 @@ class ReplyBook {
     JSCContext* context;
   };
   static void release(Pending& pending);
+  // After a large answer, the memory it leaves free is handed back once the window is
+  // quiet for a moment (one pending hand-back at a time).
+  void release_memory_soon();
+
+  // Answers from this size on are followed by a hand-back of free memory.
+  static constexpr std::size_t kLargeAnswerBytes = 1 << 20;
+  static constexpr unsigned kReleaseDelayMs = 300;
 
   std::unordered_map<std::uint64_t, Pending> pending_;
   std::uint64_t next_id_ = 1;
+  guint release_source_ = 0;  // the pending hand-back's GLib source, 0 for none
 };
 
 }  // namespace vantorel_lib::webview

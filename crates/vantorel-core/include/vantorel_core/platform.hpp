@@ -33,6 +33,11 @@ void random_bytes(std::span<std::byte> out);
 // (for callers that can fail one operation cleanly, e.g. the bearer token).
 std::error_code try_random_bytes(std::span<std::byte> out);
 
+// Hands the allocator's free memory back to the system. Memory freed on another thread
+// than the one that allocated it stays with that thread's arena, which hands it back
+// only when asked: large answers would otherwise leave their size behind each time.
+void release_free_memory();
+
 // Device and inode of a file or folder, following symbolic links: two paths name the
 // same object exactly when their identities are equal (cycle detection in walks).
 struct FileIdentity {
