@@ -71,6 +71,21 @@ try {
     );
     console.log(`notes_list of ${listCall[1]} notes from the page: ${listCall[0].toFixed(1)} ms`);
 
+    // Times each reveal step's script (the observer's callback, which builds the items) apart from the
+    // style, layout and paint that follow; the lists made from here on use the wrapped observer.
+    await session.execute(`
+      const Native = window.IntersectionObserver;
+      window.__revealScript = [];
+      window.IntersectionObserver = class extends Native {
+        constructor(callback, options) {
+          super((entries, observer) => {
+            const start = performance.now();
+            callback(entries, observer);
+            if (entries.some((entry) => entry.isIntersecting)) window.__revealScript.push(performance.now() - start);
+          }, options);
+        }
+      };`);
+
     for (const view of ["card", "list"]) {
       await session.execute(`window.__vantorel.stores.vaultPrefs.setVaultView(${JSON.stringify(view)})`);
       const firstPaint = [];
@@ -91,6 +106,45 @@ try {
           ),
         );
       }
+      // Where the first paint's time goes: the commands the route calls, reading the list's answer,
+      // building the first items, and painting them.
+      const breakdown = await inPage(
+        session,
+        `const v = window.__vantorel.stores;
+         const handler = window.webkit.messageHandlers.ipc;
+         const post = handler.postMessage;
+         const calls = [];
+         let start = 0;
+         handler.postMessage = async function (message) {
+           const sent = performance.now();
+           const reply = await post.call(handler, message);
+           const received = performance.now();
+           if (typeof reply === "string") JSON.parse(reply);
+           calls.push({ cmd: message.cmd, sent: sent - start, received: received - start, parse: performance.now() - received,
+                        kb: typeof reply === "string" ? reply.length / 1024 : 0 });
+           return reply;
+         };
+         try {
+           v.route.openNote(arguments[0]);
+           await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+           calls.length = 0;
+           start = performance.now();
+           let built = 0;
+           const observer = new MutationObserver(() => {
+             if (!built && document.querySelectorAll(arguments[1]).length >= 120) built = performance.now() - start;
+           });
+           observer.observe(document.body, { childList: true, subtree: true });
+           v.route.showVault();
+           while (document.querySelectorAll(arguments[1]).length < 120) await new Promise((r) => requestAnimationFrame(r));
+           await new Promise((r) => requestAnimationFrame(r));
+           observer.disconnect();
+           return { calls, built, painted: performance.now() - start };
+         } finally {
+           delete handler.postMessage;
+         }`,
+        [noteId, ITEM[view]],
+      );
+      await session.execute("window.__revealScript = []");
       const steps = await inPage(
         session,
         `const scroller = document.querySelector(arguments[1]);
@@ -123,7 +177,15 @@ try {
         [SCROLLER[view]],
       );
       console.log(`${view}: vault route to the first 120 items painted: ${summary(firstPaint)}`);
+      for (const call of breakdown.calls) {
+        console.log(
+          `${view}:   ${call.cmd}: sent at ${call.sent.toFixed(1)} ms, answered at ${call.received.toFixed(1)} ms (${call.kb.toFixed(0)} KB, JSON.parse ${call.parse.toFixed(1)} ms)`,
+        );
+      }
+      console.log(`${view}:   first 120 items built at ${breakdown.built.toFixed(1)} ms, painted at ${breakdown.painted.toFixed(1)} ms`);
       console.log(`${view}: reveal step of 120 (to all ${NOTES}): ${summary(steps)}`);
+      const scripts = await session.execute("return window.__revealScript");
+      if (scripts.length > 0) console.log(`${view}:   of which the observer's callback (building the items): ${summary(scripts)}`);
       console.log(`${view}: frame interval while scrolling: ${summary(frames)}`);
     }
   } finally {

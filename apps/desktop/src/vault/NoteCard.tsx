@@ -11,6 +11,9 @@ import { coverSrc } from "./coverSrc";
 import { noteItemHandlers } from "./noteItem";
 import { LockBadge } from "./LockBadge";
 import { NoteTime } from "./NoteTime";
+import { stampedIcon } from "./stampedIcon";
+
+const folderIcon = stampedIcon(FolderIcon, { size: 11, class: "shrink-0" });
 
 export function NoteCard(props: { note: NoteSummary; density: Density; now: number; onChanged: () => void }) {
   const sizes = () => CARD_SIZES[props.density];
@@ -65,7 +68,7 @@ export function NoteCard(props: { note: NoteSummary; density: Density; now: numb
         </Show>
         <div class="vt-note-footer mt-auto flex min-w-0 items-center gap-2 text-[11px] text-text-tertiary">
           <span class="vt-note-folder inline-flex min-w-0 items-center gap-1" title={folder()}>
-            <FolderIcon size={11} class="shrink-0" />
+            {folderIcon()}
             <span class="truncate">{folder()}</span>
           </span>
           <Show when={props.note.tags.length > 0}>

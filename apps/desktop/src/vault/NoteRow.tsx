@@ -10,8 +10,10 @@ import { noteFolder } from "./shownNotes";
 import { noteItemHandlers } from "./noteItem";
 import { LockBadge } from "./LockBadge";
 import { NoteTime } from "./NoteTime";
+import { stampedIcon } from "./stampedIcon";
 
 const MAX_ROW_TAGS = 6;
+const folderIcon = stampedIcon(FolderIcon, { size: 11, class: "shrink-0" });
 
 export function NoteRow(props: { note: NoteSummary; density: Density; now: number; onChanged: () => void }) {
   return (
@@ -32,7 +34,7 @@ export function NoteRow(props: { note: NoteSummary; density: Density; now: numbe
           </Show>
           <span class="vt-note-title truncate text-[13px] font-medium">{props.note.title || t.vault.noTitle()}</span>
           <span class="vt-note-folder ml-2 inline-flex min-w-0 shrink items-center gap-1 text-[11px] text-text-tertiary" title={noteFolder(props.note.path)}>
-            <FolderIcon size={11} class="shrink-0" />
+            {folderIcon()}
             <span class="truncate">{noteFolder(props.note.path)}</span>
           </span>
         </div>
