@@ -119,15 +119,17 @@ try {
            const sent = performance.now();
            const reply = await post.call(handler, message);
            const received = performance.now();
-           if (typeof reply === "string") JSON.parse(reply);
-           calls.push({ cmd: message.cmd, sent: sent - start, received: received - start, parse: performance.now() - received,
-                        kb: typeof reply === "string" ? reply.length / 1024 : 0 });
-           return reply;
+           // The client takes a parsed answer as well: parsed here, it is parsed once, as without the wrapper.
+           const value = typeof reply === "string" ? JSON.parse(reply) : reply;
+           if (start > 0) {
+             calls.push({ cmd: message.cmd, sent: sent - start, received: received - start, parse: performance.now() - received,
+                          kb: typeof reply === "string" ? reply.length / 1024 : 0 });
+           }
+           return value;
          };
          try {
            v.route.openNote(arguments[0]);
            await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-           calls.length = 0;
            start = performance.now();
            let built = 0;
            const observer = new MutationObserver(() => {
@@ -153,7 +155,12 @@ try {
          while (count < arguments[2]) {
            const start = performance.now();
            scroller.scrollTop = scroller.scrollHeight;
-           while (document.querySelectorAll(arguments[0]).length === count) await new Promise((r) => requestAnimationFrame(r));
+           // As a user keeps the view at its end: items shown for the first time may turn out taller than
+           // the room kept for them, and push the end away again.
+           while (document.querySelectorAll(arguments[0]).length === count) {
+             await new Promise((r) => requestAnimationFrame(r));
+             scroller.scrollTop = scroller.scrollHeight;
+           }
            await new Promise((r) => requestAnimationFrame(r));
            times.push(performance.now() - start);
            count = document.querySelectorAll(arguments[0]).length;
@@ -177,7 +184,7 @@ try {
         [SCROLLER[view]],
       );
       console.log(`${view}: vault route to the first 120 items painted: ${summary(firstPaint)}`);
-      for (const call of breakdown.calls) {
+      for (const call of breakdown.calls.filter((call) => call.sent >= 0)) {
         console.log(
           `${view}:   ${call.cmd}: sent at ${call.sent.toFixed(1)} ms, answered at ${call.received.toFixed(1)} ms (${call.kb.toFixed(0)} KB, JSON.parse ${call.parse.toFixed(1)} ms)`,
         );

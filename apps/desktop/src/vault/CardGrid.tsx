@@ -3,9 +3,9 @@ import { createSignal, onCleanup, onMount } from "solid-js";
 import type { NoteSummary } from "@vantorel/core-bindings";
 import type { Density } from "../app/vaultPrefs";
 import { CARD_SIZES, GRID_SIZES } from "./densities";
-import { createReveal, REVEAL_STEP } from "./createReveal";
+import { createReveal } from "./createReveal";
 import { gridBatchSize, gridColumns } from "./revealBatches";
-import { RevealedBatches } from "./RevealedBatches";
+import { RENDER_BATCH, RevealedBatches } from "./RevealedBatches";
 import { NoteCard } from "./NoteCard";
 
 /** Room for a card's shadow and focus ring outside its batch. */
@@ -34,7 +34,7 @@ export function CardGrid(props: { notes: readonly NoteSummary[]; density: Densit
         <RevealedBatches
           items={props.notes}
           count={reveal.count()}
-          batchSize={gridBatchSize(REVEAL_STEP, columns())}
+          batchSize={gridBatchSize(RENDER_BATCH, columns())}
           estimate={(n) => {
             const rows = Math.ceil(n / columns());
             return rows * rowHeight() + (rows - 1) * sizes().gap;

@@ -2,8 +2,8 @@
 import type { NoteSummary } from "@vantorel/core-bindings";
 import type { Density } from "../app/vaultPrefs";
 import { ROW_HEIGHT } from "./densities";
-import { createReveal, REVEAL_STEP } from "./createReveal";
-import { RevealedBatches } from "./RevealedBatches";
+import { createReveal } from "./createReveal";
+import { RENDER_BATCH, RevealedBatches } from "./RevealedBatches";
 import { NoteRow } from "./NoteRow";
 
 /** Rows draw nothing outside themselves but a focus ring, which the list's edges clip already. */
@@ -17,7 +17,7 @@ export function NoteList(props: { notes: readonly NoteSummary[]; density: Densit
         <RevealedBatches
           items={props.notes}
           count={reveal.count()}
-          batchSize={REVEAL_STEP}
+          batchSize={RENDER_BATCH}
           estimate={(n) => n * ROW_HEIGHT[props.density]}
           bleed={ROW_BLEED}
           class=""

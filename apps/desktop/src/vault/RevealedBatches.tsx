@@ -1,13 +1,22 @@
-// Revealed items in batches of their own containers: the browser skips the layout and paint of the batches
-// away from the viewport, so a reveal step or a scrolled frame costs about the same however many are built.
+// Revealed items in batches of their own containers: the browser skips the style, layout and paint of the
+// batches away from the viewport, so a reveal step or a scrolled frame costs the same however many are built.
 import { createMemo, For, Index, type JSX } from "solid-js";
 import { batchStarts } from "./revealBatches";
+
+/**
+ * Items per batch: a step of the reveal fills three; a screen shows one or two, so a step or a scrolled
+ * frame lays out and paints a few dozen items rather than the step's 120.
+ */
+export const RENDER_BATCH = 40;
 
 export function RevealedBatches<T>(props: {
   items: readonly T[];
   count: number;
   batchSize: number;
-  /** The height of a batch of `n` items before it has been shown once; afterwards its last shown height counts. */
+  /**
+   * The height of a batch of `n` items before it has been shown once; afterwards the height it last had
+   * when shown counts, also after a change of density or width, until it is shown again.
+   */
   estimate: (n: number) => number;
   class: string;
   /** Room around a batch for its items' shadows and focus rings, which its paint containment would clip. */

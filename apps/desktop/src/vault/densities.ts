@@ -38,7 +38,7 @@ export const ROW_PADDING: Record<Density, string> = {
 
 /** A row's usual height with excerpt and tags, for the list's batches not yet shown. */
 export const ROW_HEIGHT: Record<Density, number> = {
-  compact: 33,
-  comfortable: 94,
-  spacious: 106,
+  compact: 32,
+  comfortable: 82,
+  spacious: 94,
 };

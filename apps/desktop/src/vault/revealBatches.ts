@@ -15,8 +15,8 @@ export function gridColumns(width: number, minItemWidth: number, gap: number): n
 
 /**
  * A batch of a grid holds whole rows, so the next batch's first row continues the grid without a gap:
- * the reveal step rounded up to a multiple of the columns.
+ * the wanted size rounded up to a multiple of the columns.
  */
-export function gridBatchSize(step: number, columns: number): number {
-  return Math.ceil(step / columns) * columns;
+export function gridBatchSize(wanted: number, columns: number): number {
+  return Math.ceil(wanted / columns) * columns;
 }
