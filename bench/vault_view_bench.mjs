@@ -1,7 +1,9 @@
 // Vault view benchmark on the synthetic vault of 10,000 notes, cards and list, run by hand after a build:
 //   node bench/vault_view_bench.mjs [build/shell/vantorel] [build/bench/desktop_vault_writer]
-// - the vault route shown to its first 120 items painted, the `notes_list` call included (10 runs);
-// - each reveal step of 120 items after scrolling to the end, until all 10,000 are built;
+// - the vault route shown to its first 120 items painted, the `notes_list` call included (10 runs), and for
+//   one more run where the time goes: the commands called, their answers' size and parsing, building, painting;
+// - each reveal step of 120 items after scrolling to the end, until all 10,000 are built, and the part of it
+//   the observer's callback (building the items) takes;
 // - frame intervals while scrolling the fully built view.
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
@@ -157,8 +159,9 @@ try {
            scroller.scrollTop = scroller.scrollHeight;
            // As a user keeps the view at its end: items shown for the first time may turn out taller than
            // the room kept for them, and push the end away again.
-           while (document.querySelectorAll(arguments[0]).length === count) {
+           for (;;) {
              await new Promise((r) => requestAnimationFrame(r));
+             if (document.querySelectorAll(arguments[0]).length !== count) break;
              scroller.scrollTop = scroller.scrollHeight;
            }
            await new Promise((r) => requestAnimationFrame(r));
