@@ -1,5 +1,5 @@
 // Vault view benchmark on the synthetic vault of 10,000 notes, cards and list, run by hand after a build:
-//   node bench/vault_view_bench.mjs [build/shell/vantorel] [build/bench/desktop_vault_writer]
+//   node bench/vault_view_bench.mjs [build/shell/vantorel] [build/bench/desktop_vault_writer] [card,list]
 // - the vault route shown to its first 120 items painted, the `notes_list` call included (10 runs), and for
 //   one more run where the time goes: the commands called, their answers' size and parsing, building, painting;
 // - each reveal step of 120 items after scrolling to the end, until all 10,000 are built, and the part of it
@@ -11,6 +11,7 @@ import { tempHome, startDisplay, launch, waitFor } from "../testing/ui/harness.m
 
 const binary = process.argv[2] ?? "build/shell/vantorel";
 const writer = process.argv[3] ?? "build/bench/desktop_vault_writer";
+const views = (process.argv[4] ?? "card,list").split(",");
 const NOTES = 10_000;
 const percentile = (values, p) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -88,7 +89,7 @@ try {
         }
       };`);
 
-    for (const view of ["card", "list"]) {
+    for (const view of views) {
       await session.execute(`window.__vantorel.stores.vaultPrefs.setVaultView(${JSON.stringify(view)})`);
       const firstPaint = [];
       for (let run = 0; run < 10; run++) {
