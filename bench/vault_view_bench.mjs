@@ -1,7 +1,9 @@
 // Vault view benchmark on the synthetic vault of 10,000 notes, cards and list, run by hand after a build:
-//   node bench/vault_view_bench.mjs [build/shell/vantorel] [build/bench/desktop_vault_writer]
-// - the vault route shown to its first 120 items painted, the `notes_list` call included (10 runs);
-// - each reveal step of 120 items after scrolling to the end, until all 10,000 are built;
+//   node bench/vault_view_bench.mjs [build/shell/vantorel] [build/bench/desktop_vault_writer] [card,list]
+// - the vault route shown to its first 120 items painted, the `notes_list` call included (10 runs), and for
+//   one more run where the time goes: the commands called, their answers' size and parsing, building, painting;
+// - each reveal step of 120 items after scrolling to the end, until all 10,000 are built, and the part of it
+//   the observer's callback (building the items) takes;
 // - frame intervals while scrolling the fully built view.
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
@@ -9,6 +11,7 @@ import { tempHome, startDisplay, launch, waitFor } from "../testing/ui/harness.m
 
 const binary = process.argv[2] ?? "build/shell/vantorel";
 const writer = process.argv[3] ?? "build/bench/desktop_vault_writer";
+const views = (process.argv[4] ?? "card,list").split(",");
 const NOTES = 10_000;
 const percentile = (values, p) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -71,7 +74,22 @@ try {
     );
     console.log(`notes_list of ${listCall[1]} notes from the page: ${listCall[0].toFixed(1)} ms`);
 
-    for (const view of ["card", "list"]) {
+    // Times each reveal step's script (the observer's callback, which builds the items) apart from the
+    // style, layout and paint that follow; the lists made from here on use the wrapped observer.
+    await session.execute(`
+      const Native = window.IntersectionObserver;
+      window.__revealScript = [];
+      window.IntersectionObserver = class extends Native {
+        constructor(callback, options) {
+          super((entries, observer) => {
+            const start = performance.now();
+            callback(entries, observer);
+            if (entries.some((entry) => entry.isIntersecting)) window.__revealScript.push(performance.now() - start);
+          }, options);
+        }
+      };`);
+
+    for (const view of views) {
       await session.execute(`window.__vantorel.stores.vaultPrefs.setVaultView(${JSON.stringify(view)})`);
       const firstPaint = [];
       for (let run = 0; run < 10; run++) {
@@ -91,6 +109,47 @@ try {
           ),
         );
       }
+      // Where the first paint's time goes: the commands the route calls, reading the list's answer,
+      // building the first items, and painting them.
+      const breakdown = await inPage(
+        session,
+        `const v = window.__vantorel.stores;
+         const handler = window.webkit.messageHandlers.ipc;
+         const post = handler.postMessage;
+         const calls = [];
+         let start = 0;
+         handler.postMessage = async function (message) {
+           const sent = performance.now();
+           const reply = await post.call(handler, message);
+           const received = performance.now();
+           // The client takes a parsed answer as well: parsed here, it is parsed once, as without the wrapper.
+           const value = typeof reply === "string" ? JSON.parse(reply) : reply;
+           if (start > 0) {
+             calls.push({ cmd: message.cmd, sent: sent - start, received: received - start, parse: performance.now() - received,
+                          kb: typeof reply === "string" ? reply.length / 1024 : 0 });
+           }
+           return value;
+         };
+         try {
+           v.route.openNote(arguments[0]);
+           await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+           start = performance.now();
+           let built = 0;
+           const observer = new MutationObserver(() => {
+             if (!built && document.querySelectorAll(arguments[1]).length >= 120) built = performance.now() - start;
+           });
+           observer.observe(document.body, { childList: true, subtree: true });
+           v.route.showVault();
+           while (document.querySelectorAll(arguments[1]).length < 120) await new Promise((r) => requestAnimationFrame(r));
+           await new Promise((r) => requestAnimationFrame(r));
+           observer.disconnect();
+           return { calls, built, painted: performance.now() - start };
+         } finally {
+           delete handler.postMessage;
+         }`,
+        [noteId, ITEM[view]],
+      );
+      await session.execute("window.__revealScript = []");
       const steps = await inPage(
         session,
         `const scroller = document.querySelector(arguments[1]);
@@ -99,7 +158,13 @@ try {
          while (count < arguments[2]) {
            const start = performance.now();
            scroller.scrollTop = scroller.scrollHeight;
-           while (document.querySelectorAll(arguments[0]).length === count) await new Promise((r) => requestAnimationFrame(r));
+           // As a user keeps the view at its end: items shown for the first time may turn out taller than
+           // the room kept for them, and push the end away again.
+           for (;;) {
+             await new Promise((r) => requestAnimationFrame(r));
+             if (document.querySelectorAll(arguments[0]).length !== count) break;
+             scroller.scrollTop = scroller.scrollHeight;
+           }
            await new Promise((r) => requestAnimationFrame(r));
            times.push(performance.now() - start);
            count = document.querySelectorAll(arguments[0]).length;
@@ -123,7 +188,15 @@ try {
         [SCROLLER[view]],
       );
       console.log(`${view}: vault route to the first 120 items painted: ${summary(firstPaint)}`);
+      for (const call of breakdown.calls.filter((call) => call.sent >= 0)) {
+        console.log(
+          `${view}:   ${call.cmd}: sent at ${call.sent.toFixed(1)} ms, answered at ${call.received.toFixed(1)} ms (${call.kb.toFixed(0)} KB, JSON.parse ${call.parse.toFixed(1)} ms)`,
+        );
+      }
+      console.log(`${view}:   first 120 items built at ${breakdown.built.toFixed(1)} ms, painted at ${breakdown.painted.toFixed(1)} ms`);
       console.log(`${view}: reveal step of 120 (to all ${NOTES}): ${summary(steps)}`);
+      const scripts = await session.execute("return window.__revealScript");
+      if (scripts.length > 0) console.log(`${view}:   of which the observer's callback (building the items): ${summary(scripts)}`);
       console.log(`${view}: frame interval while scrolling: ${summary(frames)}`);
     }
   } finally {

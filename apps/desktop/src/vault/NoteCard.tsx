@@ -11,19 +11,28 @@ import { coverSrc } from "./coverSrc";
 import { noteItemHandlers } from "./noteItem";
 import { LockBadge } from "./LockBadge";
 import { NoteTime } from "./NoteTime";
+import { stampedIcon } from "./stampedIcon";
+
+const folderIconCopy = stampedIcon(FolderIcon, { size: 11, class: "shrink-0" });
 
 export function NoteCard(props: { note: NoteSummary; density: Density; now: number; onChanged: () => void }) {
   const sizes = () => CARD_SIZES[props.density];
   const [coverFailed, setCoverFailed] = createSignal(false);
   const cover = () => (coverFailed() ? null : coverSrc(props.note.cover_url, props.note.path));
   const folder = () => noteFolder(props.note.path);
+  const folderIcon = folderIconCopy();
+  // Named rather than spread: a spread makes every attribute of the card a tracked one.
+  const handlers = noteItemHandlers(() => props.note, props.onChanged);
   return (
     <button
       type="button"
       class="vt-note-card flex min-w-0 flex-col overflow-hidden rounded-lg border border-border-subtle bg-surface-elevated text-left text-text-primary shadow-sm transition-colors hover:border-border-default"
       style={{ "min-height": `${sizes().minHeight}px` }}
       data-note-id={props.note.id}
-      {...noteItemHandlers(() => props.note, props.onChanged)}
+      draggable={true}
+      onClick={handlers.onClick}
+      onContextMenu={handlers.onContextMenu}
+      onDragStart={handlers.onDragStart}
     >
       <Show when={cover()}>
         {(src) => (
@@ -65,7 +74,7 @@ export function NoteCard(props: { note: NoteSummary; density: Density; now: numb
         </Show>
         <div class="vt-note-footer mt-auto flex min-w-0 items-center gap-2 text-[11px] text-text-tertiary">
           <span class="vt-note-folder inline-flex min-w-0 items-center gap-1" title={folder()}>
-            <FolderIcon size={11} class="shrink-0" />
+            {folderIcon}
             <span class="truncate">{folder()}</span>
           </span>
           <Show when={props.note.tags.length > 0}>

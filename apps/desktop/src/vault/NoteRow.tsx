@@ -10,17 +10,25 @@ import { noteFolder } from "./shownNotes";
 import { noteItemHandlers } from "./noteItem";
 import { LockBadge } from "./LockBadge";
 import { NoteTime } from "./NoteTime";
+import { stampedIcon } from "./stampedIcon";
 
 const MAX_ROW_TAGS = 6;
+const folderIconCopy = stampedIcon(FolderIcon, { size: 11, class: "shrink-0" });
 
 export function NoteRow(props: { note: NoteSummary; density: Density; now: number; onChanged: () => void }) {
+  const folderIcon = folderIconCopy();
+  // Named rather than spread: a spread makes every attribute of the row a tracked one.
+  const handlers = noteItemHandlers(() => props.note, props.onChanged);
   return (
     <button
       type="button"
       class="vt-note-row flex w-full items-center gap-4 border-0 border-b border-solid border-border-subtle bg-transparent text-left text-text-primary hover:bg-surface-secondary"
       style={{ padding: ROW_PADDING[props.density] }}
       data-note-id={props.note.id}
-      {...noteItemHandlers(() => props.note, props.onChanged)}
+      draggable={true}
+      onClick={handlers.onClick}
+      onContextMenu={handlers.onContextMenu}
+      onDragStart={handlers.onDragStart}
     >
       <div class="flex min-w-0 flex-1 flex-col gap-1">
         <div class="flex min-w-0 items-center gap-1.5">
@@ -32,7 +40,7 @@ export function NoteRow(props: { note: NoteSummary; density: Density; now: numbe
           </Show>
           <span class="vt-note-title truncate text-[13px] font-medium">{props.note.title || t.vault.noTitle()}</span>
           <span class="vt-note-folder ml-2 inline-flex min-w-0 shrink items-center gap-1 text-[11px] text-text-tertiary" title={noteFolder(props.note.path)}>
-            <FolderIcon size={11} class="shrink-0" />
+            {folderIcon}
             <span class="truncate">{noteFolder(props.note.path)}</span>
           </span>
         </div>

@@ -5,20 +5,24 @@ import LinkIcon from "lucide-solid/icons/link";
 import type { NoteSummary } from "@vantorel/core-bindings";
 import { locale } from "../i18n";
 import { relativeTimeLabel } from "./relativeTime";
+import { stampedIcon } from "./stampedIcon";
+
+const clockIcon = stampedIcon(ClockIcon, { size: 11 });
+const linkIcon = stampedIcon(LinkIcon, { size: 11 });
 
 export function NoteTime(props: { note: NoteSummary; now: number }) {
   return (
     <>
       <Show when={props.note.updated_at}>
         <span class="vt-note-time inline-flex shrink-0 items-center gap-1">
-          <ClockIcon size={11} />
+          {clockIcon()}
           {relativeTimeLabel(props.note.updated_at, props.now, locale())}
         </span>
       </Show>
       <Show when={props.note.backlink_count > 0}>
         <span aria-hidden="true">·</span>
         <span class="vt-note-backlinks inline-flex shrink-0 items-center gap-1">
-          <LinkIcon size={11} />
+          {linkIcon()}
           {props.note.backlink_count}
         </span>
       </Show>

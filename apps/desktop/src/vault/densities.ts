@@ -35,3 +35,10 @@ export const ROW_PADDING: Record<Density, string> = {
   comfortable: "10px 16px",
   spacious: "16px 20px",
 };
+
+/** A row's usual height with excerpt and tags, for the list's batches not yet shown. */
+export const ROW_HEIGHT: Record<Density, number> = {
+  compact: 32,
+  comfortable: 82,
+  spacious: 94,
+};

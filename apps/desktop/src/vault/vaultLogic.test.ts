@@ -1,4 +1,4 @@
-// The vault view's pure parts: the shown-note filter, calendar dating and grid, relative time, timeline groups, sort menu, rescan guard.
+// The vault view's pure parts: the shown-note filter, calendar dating and grid, relative time, timeline groups, sort menu, rescan guard, reveal batches.
 import { describe, expect, it } from "vitest";
 import { filterTitle, noteFolder, shownNotes } from "./shownNotes";
 import { calendarDateKey, dayPreview, groupByCalendarDate, monthGrid, shiftMonth } from "./calendar";
@@ -7,6 +7,7 @@ import { byUpdateNewestFirst, timelineGroups, timelineHeading } from "./timeline
 import { dateKeyOf } from "./dates";
 import { sortMenuItems } from "./sortMenu";
 import { guardedRescan, isRescanKey } from "./rescan";
+import { batchStarts, gridBatchSize, gridColumns } from "./revealBatches";
 
 const NONE = { folder: null, tag: null, trash: false, starred: false };
 const note = (path: string, extra: { tags?: string[]; starred?: boolean } = {}) => ({ path, tags: extra.tags ?? [], starred: extra.starred ?? false });
@@ -166,5 +167,37 @@ describe("sort menu and rescan", () => {
     finish();
     expect(await third).toBe(true);
     expect(runs).toBe(3);
+  });
+});
+
+describe("reveal batches", () => {
+  it("cuts the revealed items at the batch size, the last batch partial", () => {
+    expect(batchStarts(0, 120)).toEqual([]);
+    expect(batchStarts(120, 120)).toEqual([0]);
+    expect(batchStarts(250, 120)).toEqual([0, 120, 240]);
+  });
+
+  // As repeat(auto-fill, minmax(min, 1fr)) does: n columns fit when n·min + (n−1)·gap ≤ width.
+  it.each([
+    [0, 1],
+    [219, 1],
+    [452, 2],
+    [451.5, 1],
+    [1008, 4],
+    [1612, 7],
+  ])("grid of width %s at 220 px + 12 px gaps → %s columns", (width, columns) => {
+    expect(gridColumns(width, 220, 12)).toBe(columns);
+  });
+
+  it.each([
+    [4, 120],
+    [5, 120],
+    [7, 126],
+    [9, 126],
+    [11, 121],
+    [1, 120],
+  ])("%s columns: batches of %s cards, whole rows", (columns, size) => {
+    expect(gridBatchSize(120, columns)).toBe(size);
+    expect(size % columns).toBe(0);
   });
 });
