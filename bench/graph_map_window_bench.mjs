@@ -36,6 +36,21 @@ const INSTRUMENT = `
     }
   };
   let drew = false;
+  // Where a drawn frame's time goes: canvas calls timed by kind.
+  let phases = {};
+  for (const name of ["stroke", "fill", "fillText", "strokeText", "measureText"]) {
+    const call = CanvasRenderingContext2D.prototype[name];
+    CanvasRenderingContext2D.prototype[name] = function (...args) {
+      const start = performance.now();
+      try {
+        return call.apply(this, args);
+      } finally {
+        const phase = (phases[name] ??= { ms: 0, calls: 0 });
+        phase.ms += performance.now() - start;
+        phase.calls++;
+      }
+    };
+  }
   const fillRect = CanvasRenderingContext2D.prototype.fillRect;
   CanvasRenderingContext2D.prototype.fillRect = function (...args) {
     drew = true;
@@ -48,10 +63,11 @@ const INSTRUMENT = `
     requestFrame((now) => {
       const start = performance.now();
       drew = false;
+      phases = {};
       callback(now);
       if (!drew) return;
       const end = performance.now();
-      bench.draws.push({ start, end, fresh: bench.tickCount > ticksAtLastDraw });
+      bench.draws.push({ start, end, fresh: bench.tickCount > ticksAtLastDraw, phases });
       ticksAtLastDraw = bench.tickCount;
     });
   for (const name of ["graphData", "vectorMap"]) {
@@ -109,6 +125,7 @@ const RESULT = `
     firstFrameMs: from - answer.answered,
     frames: bench.run.frames,
     drawMs: within.map((draw) => draw.end - draw.start),
+    phases: within.map((draw) => draw.phases),
     fresh: within.filter((draw) => draw.fresh).length,
     tickIntervals: ticks.slice(1).map((at, i) => at - ticks[i]),
     ticksInWindow: bench.ticks.filter((at) => at >= from && at < until).length,
@@ -123,7 +140,14 @@ const load = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).
 
 async function measure(session, view, command) {
   await session.execute(MEASURE, [view, command, seconds]);
-  return waitFor(() => session.execute(RESULT, [command]), (seconds + 600) * 1000, `${view}: no first frame or no end of the measurement`);
+  const deadline = Date.now() + (seconds + 600) * 1000;
+  while (Date.now() < deadline) {
+    const result = await session.execute(RESULT, [command]);
+    if (result) return result;
+    if (process.env.BENCH_DEBUG) console.error(Date.now(), deadline, JSON.stringify(await session.execute(`const b = window.__graphBench; return { answers: b.answers, draws: b.draws.length, ticks: b.tickCount, frames: b.run.frames.length, done: b.run.done }`)));
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  }
+  throw new Error(`${view}: no first frame or no end of the measurement`);
 }
 
 function report(name, label, figures, loadBefore) {
@@ -132,6 +156,9 @@ function report(name, label, figures, loadBefore) {
   console.log(`  ${frames.length} frames in ${(windowMs / 1000).toFixed(1)} s: median ${(1000 / median(frames)).toFixed(1)} fps (target >= 30), longest frame ${ms(max(frames))}`);
   console.log(`  ${drawMs.length} frames drew (median ${ms(median(drawMs))}, longest ${ms(max(drawMs))}); ${figures.fresh} drew new positions = ${((figures.fresh * 1000) / windowMs).toFixed(1)}/s`);
   console.log(`  ${figures.ticksInWindow} layout ticks reached the page in the window; tick interval median ${ms(median(tickIntervals))}, longest ${ms(max(tickIntervals))}`);
+  const calls = {};
+  for (const phase of figures.phases) for (const [kind, { ms: spent, calls: count }] of Object.entries(phase)) (calls[kind] ??= []).push([spent, count]);
+  console.log(`  per drawn frame, median: ${Object.entries(calls).map(([kind, list]) => `${kind} ${ms(median(list.map(([spent]) => spent)))} (${median(list.map(([, count]) => count))} calls)`).join(", ")}`);
   if (name === "map") console.log(`  label pass: ${figures.labelMs.length} passes, first ${ms(figures.labelMs[0] ?? NaN)}, median ${ms(median(figures.labelMs))}, longest ${ms(max(figures.labelMs))}`);
 }
 
