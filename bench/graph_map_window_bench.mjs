@@ -5,8 +5,9 @@
 // (10,000 nodes) and the map (10,000 points), timed inside the page while the layout runs for the
 // given seconds (default 15): frames per second (median of the frame intervals, target >= 30), the
 // longest frame, the frames that drew new layout positions and their rate, the layout ticks that
-// reached the page and their intervals, the map's label pass apart, and the time from the
-// command's answer to the first drawn frame (target <= 1 s). Further programs (another build, say)
+// reached the page and their intervals, where a drawn frame's time goes (canvas calls by kind),
+// the map's label pass apart, and the time from the command's answer to the first drawn frame
+// (target <= 1 s). BENCH_DEBUG=1 prints the page's state while it waits. Further programs (another build, say)
 // are measured in turn on the same vault, alternating, for figures from one run.
 import { spawnSync, execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
