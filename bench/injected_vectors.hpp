@@ -14,20 +14,28 @@
 // always fills its pool.
 namespace injected_vectors {
 
-// `make(count)` gives one vector per chunk text, in the database's order of the texts.
-inline void store_active_vectors(const vantorel_core::db::Pool& pool,
-                                 const std::function<std::vector<std::vector<float>>(std::size_t)>& make) {
+// `make(note_ids)` gives one vector per chunk text, in the database's order of the texts,
+// given the note each text belongs to (the first by id where notes share a text).
+inline void store_active_vectors_by_note(
+    const vantorel_core::db::Pool& pool,
+    const std::function<std::vector<std::vector<float>>(const std::vector<std::string>&)>& make) {
   namespace db = vantorel_core::db;
   using bench_support::check;
   auto lease = pool.acquire();
   check(lease.has_value(), "acquire");
   std::vector<std::string> hashes;
+  std::vector<std::string> note_ids;
   {
-    auto statement = (*lease)->prepare("SELECT content_hash FROM chunk_embeddings");
+    auto statement = (*lease)->prepare(
+        "SELECT e.content_hash, (SELECT MIN(c.note_id) FROM chunks c WHERE c.content_hash = e.content_hash) "
+        "FROM chunk_embeddings e");
     check(statement.has_value(), "select hashes");
-    while (*statement->step()) hashes.push_back(statement->text(0));
+    while (*statement->step()) {
+      hashes.push_back(statement->text(0));
+      note_ids.push_back(statement->text(1));
+    }
   }
-  const auto vectors = make(hashes.size());
+  const auto vectors = make(note_ids);
   check(vectors.size() == hashes.size(), "one vector per chunk text");
   auto tx = db::Transaction::begin(**lease);
   check(tx.has_value(), "begin");
@@ -47,6 +55,12 @@ inline void store_active_vectors(const vantorel_core::db::Pool& pool,
                       "ON CONFLICT(key) DO UPDATE SET value = '0'")
             .has_value(),
         "threshold");
+}
+
+// `make(count)` gives one vector per chunk text, in the database's order of the texts.
+inline void store_active_vectors(const vantorel_core::db::Pool& pool,
+                                 const std::function<std::vector<std::vector<float>>(std::size_t)>& make) {
+  store_active_vectors_by_note(pool, [&](const std::vector<std::string>& note_ids) { return make(note_ids.size()); });
 }
 
 }  // namespace injected_vectors

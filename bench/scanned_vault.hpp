@@ -6,6 +6,7 @@
 #include "bench_support.hpp"
 #include "vantorel_core/db.hpp"
 #include "vantorel_core/indexer.hpp"
+#include "vantorel_core/indexer_chunks.hpp"
 #include "vantorel_core/workspace.hpp"
 
 // A benchmark vault's workspace database, migrated and filled by a fresh full scan.
@@ -23,6 +24,9 @@ inline ScannedVault scan_into_new_database(const std::filesystem::path& vault, s
   std::filesystem::create_directories(ws->dir);
   auto pool = vantorel_core::db::open_pool(*ws);
   check(pool.has_value() && vantorel_core::db::migrate(*pool).has_value(), "database");
+  // Stamped as the program stamps it, or the program's first opening cuts every note again
+  // and drops the chunks' vectors.
+  check(vantorel_core::indexer::ensure_chunker_version(*pool).has_value(), "chunker version");
   auto report = vantorel_core::indexer::full_scan(*pool, vault);
   check(report.has_value() && report->inserted == expected_notes, "full_scan");
   return ScannedVault{ws->dir, std::move(*pool)};

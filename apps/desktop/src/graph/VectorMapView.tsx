@@ -21,6 +21,8 @@ export interface VectorMapViewProps {
 }
 
 const LABEL_FONT_PX = 11;
+// Under automation the label pass is timed as a performance measure, for the window benchmark.
+const TIME_LABEL_PASS = typeof navigator !== "undefined" && navigator.webdriver === true;
 
 export function VectorMapView(props: VectorMapViewProps) {
   const [map, setMap] = createSignal<VectorMap | null>(null);
@@ -95,6 +97,7 @@ export function VectorMapView(props: VectorMapViewProps) {
       fadedEdgeAlpha: 0.12,
       edgeAlpha: 0.8,
     });
+    const labelsFrom = performance.now();
     ctx.font = `${LABEL_FONT_PX}px ${colors.font}`;
     measureLabel ??= cachedMeasure((text) => ctx.measureText(text).width);
     const neighbours = hovered === null ? [] : points.filter((point) => point !== hovered && near.has(point));
@@ -109,6 +112,7 @@ export function VectorMapView(props: VectorMapViewProps) {
       ctx.fillStyle = label.hovered ? colors.textPrimary : colors.textSecondary;
       ctx.fillText(label.text, label.x, label.y);
     }
+    if (TIME_LABEL_PASS) performance.measure("vector:labels", { start: labelsFrom });
   }
 
   const message = () => {

@@ -2,6 +2,7 @@
 // every tick, so drawing and pointer handling keep their frame rate while a large layout settles.
 import type { ForceCenter, Simulation } from "d3-force";
 import { simulationFor, unpackNodes, type LayoutCommand, type LayoutTick } from "./layoutSimulation";
+import { tickLoop, workerScheduler, type TickLoop } from "./tickLoop";
 
 interface WorkerNode {
   x?: number;
@@ -12,6 +13,7 @@ interface WorkerNode {
 
 let nodes: WorkerNode[] = [];
 let simulation: Simulation<WorkerNode, undefined> | null = null;
+let ticks: TickLoop | null = null;
 
 function postTick() {
   const positions = new Float64Array(nodes.length * 2);
@@ -29,10 +31,13 @@ self.onmessage = (event: MessageEvent<LayoutCommand>) => {
     nodes = unpackNodes(command.kind, command.nodes);
     const links = [];
     for (let i = 0; i < command.links.length; i += 2) links.push({ source: nodes[command.links[i]], target: nodes[command.links[i + 1]] });
-    simulation = simulationFor(command.kind, nodes, links, command.width, command.height).on("tick", postTick);
+    // Stepped here rather than on the library's timer (see tickLoop).
+    simulation = simulationFor(command.kind, nodes, links, command.width, command.height).stop();
+    ticks = tickLoop(simulation, postTick, workerScheduler());
+    ticks.run();
     return;
   }
-  if (!simulation) return;
+  if (!simulation || !ticks) return;
   switch (command.type) {
     case "pin":
       nodes[command.index].fx = command.x;
@@ -44,7 +49,7 @@ self.onmessage = (event: MessageEvent<LayoutCommand>) => {
       break;
     case "heat":
       simulation.alphaTarget(command.alphaTarget);
-      if (command.alphaTarget > 0) simulation.restart();
+      if (command.alphaTarget > 0) ticks.run();
       break;
     case "center":
       (simulation.force("center") as ForceCenter<WorkerNode> | undefined)?.x(command.x).y(command.y);
