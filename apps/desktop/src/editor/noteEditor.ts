@@ -12,6 +12,7 @@ import { listenToDocumentEvents } from "./documentEvents";
 import { editorTheme, highlightStyle } from "./editorTheme";
 import { folding } from "./foldChevrons";
 import { imagePasteHandlers } from "./imagePaste";
+import { keepingUnchangedTop } from "./keptTopParser";
 import { noteKeymap } from "./keymap";
 import { lineNumberExtensions } from "./lineNumberSlot";
 import { livePreview } from "./livePreviewBundle";
@@ -75,7 +76,7 @@ export function createNoteEditor(parent: HTMLElement, options: NoteEditorOptions
     lineNumbersSlot.of(lineNumberExtensions(options.lineNumbers)),
     highlightActiveLine(),
     drawSelection(),
-    markdown({ base: markdownLanguage, codeLanguages: languages }),
+    keepingUnchangedTop(markdown({ base: markdownLanguage, codeLanguages: languages })),
     folding,
     highlightStyle,
     autocompletion({ override: [wikilinkCompletionSource(() => options.context.wikilinkCandidates())], activateOnTyping: true }),
