@@ -25,7 +25,7 @@ it("reconfigures on its inputs and reports adopted text as unchanged", () => {
     () => (
       <NoteEditor
         doc={doc()} isDark={dark()} lineNumbers={numbers()} searchPhrases={{}} context={context}
-        onChange={(text, changed) => changes.push([text, changed])} onSave={() => {}} onWikilinkOpen={() => {}}
+        onChange={(text, changed) => changes.push([text(), changed])} onSave={() => {}} onWikilinkOpen={() => {}}
       />
     ),
     host,

@@ -10,7 +10,8 @@ export interface NoteEditorProps {
   searchPhrases: Record<string, string>;
   initialCursor?: () => number | null | undefined;
   context: EditorContext;
-  onChange(text: string, changed: boolean): void;
+  /** See the note editor's onChange: the text comes as a function that builds it when called. */
+  onChange(text: () => string, changed: boolean): void;
   onSave(): void;
   onWikilinkOpen(target: string): void;
 }

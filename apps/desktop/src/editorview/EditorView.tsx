@@ -74,7 +74,12 @@ export function EditorView(props: EditorViewProps) {
   const [recordVersion, setRecordVersion] = createSignal(0);
   const [notFound, setNotFound] = createSignal(false);
   const [loadFailed, setLoadFailed] = createSignal(false);
-  const [text, setText] = createSignal("");
+  // The text lives in the save queue. `textVersion` moves whenever it changes; `outsideVersion` only when
+  // it changes from elsewhere than the note editor (loads, outside edits, restores, read-mode edits), so a
+  // key press builds no string of the whole note and the editor is not handed its own text back.
+  const [textVersion, setTextVersion] = createSignal(0);
+  const [outsideVersion, setOutsideVersion] = createSignal(0);
+  let editorEditing = false;
   const [saveError, setSaveError] = createSignal<string | null>(null);
   const [mode, setMode] = createSignal<EditorMode>(editorMode());
   const [findOpen, setFindOpen] = createSignal(false);
@@ -89,9 +94,21 @@ export function EditorView(props: EditorViewProps) {
     },
     onSaved: () => props.onChanged(),
     onError: setSaveError,
-    onState: (current) => setText(current),
+    onText: () => {
+      setTextVersion((version) => version + 1);
+      if (!editorEditing) setOutsideVersion((version) => version + 1);
+    },
     fallbackError: t.editor.saveError(),
   });
+  const text = () => {
+    textVersion();
+    return queue.text();
+  };
+  /** The note editor's doc input: the current text, followed only when it changes from outside the editor. */
+  const editorDoc = () => {
+    outsideVersion();
+    return queue.text();
+  };
 
   const [slugs] = createResource(
     changeCounter,
@@ -395,7 +412,7 @@ export function EditorView(props: EditorViewProps) {
                 }
               >
                 <NoteEditor
-                  doc={text()}
+                  doc={editorDoc()}
                   isDark={props.isDark}
                   lineNumbers={lineNumbers()}
                   searchPhrases={searchPhrases()}
@@ -403,8 +420,13 @@ export function EditorView(props: EditorViewProps) {
                   context={context}
                   onChange={(next, changed) => {
                     // The editor echoes text the view handed it as unchanged; that must not clear a pending save.
-                    if (!changed && next === queue.text()) return;
-                    queue.edit(next, changed);
+                    if (!changed && next() === queue.text()) return;
+                    editorEditing = true;
+                    try {
+                      queue.edit(next, changed);
+                    } finally {
+                      editorEditing = false;
+                    }
                   }}
                   onSave={() => void queue.save()}
                   onWikilinkOpen={openLink}
@@ -415,7 +437,8 @@ export function EditorView(props: EditorViewProps) {
         </Switch>
       </div>
       <StatusBar
-        text={text()}
+        version={textVersion()}
+        text={queue.text}
         embedding={embedding}
         texts={{ stats: t.editor.stats(), embedding: t.editor.embedding(), embedDone: t.editor.embedDone() }}
       />

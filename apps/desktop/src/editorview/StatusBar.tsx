@@ -1,12 +1,15 @@
 // The editor view's bottom bar: the embedding status on the left, the text statistics on the right.
-import { createEffect, createSignal, on, onCleanup, Show } from "solid-js";
+import { createEffect, createMemo, createSignal, on, onCleanup, Show } from "solid-js";
 import { fill } from "../i18n/fill";
 import { textStats } from "./textStats";
 import type { EmbeddingStatus } from "./embeddingStatus";
 
-/** A copy of the text that follows it once it has rested for `delayMs`; the first non-empty text at once. */
-export function createSettledText(source: () => string, delayMs = 200): () => string {
-  const [settled, setSettled] = createSignal("");
+/**
+ * A value that follows `source` once it has rested for `delayMs`; the first value that `takeAtOnce`
+ * accepts is taken at once.
+ */
+export function createSettled<T>(source: () => T, initial: T, takeAtOnce: (value: T) => boolean, delayMs = 200): () => T {
+  const [settled, setSettled] = createSignal(initial);
   let tookFirst = false;
   let timer: ReturnType<typeof setTimeout> | null = null;
   const cancel = () => {
@@ -14,16 +17,16 @@ export function createSettledText(source: () => string, delayMs = 200): () => st
     timer = null;
   };
   createEffect(
-    on(source, (text) => {
+    on(source, (value) => {
       cancel();
-      if (!tookFirst && text !== "") {
+      if (!tookFirst && takeAtOnce(value)) {
         tookFirst = true;
-        setSettled(text);
+        setSettled(() => value);
         return;
       }
       timer = setTimeout(() => {
         timer = null;
-        setSettled(text);
+        setSettled(() => value);
       }, delayMs);
     }),
   );
@@ -32,14 +35,20 @@ export function createSettledText(source: () => string, delayMs = 200): () => st
 }
 
 export interface StatusBarProps {
-  text: string;
+  /** Moves whenever the text changes; the text is read only once it has rested. */
+  version: number;
+  text: () => string;
   embedding: EmbeddingStatus;
   texts: { stats: string; embedding: string; embedDone: string };
 }
 
 export function StatusBar(props: StatusBarProps) {
-  const settled = createSettledText(() => props.text);
-  const stats = () => textStats(settled());
+  // The first non-empty text (the loaded note) is counted at once, later ones after a pause in typing.
+  const settled = createSettled(() => props.version, -1, () => props.text() !== "");
+  const stats = createMemo(() => {
+    settled();
+    return textStats(props.text());
+  });
   const working = () => props.embedding.pending() > 0;
   return (
     <div class="vt-status-bar flex h-6 shrink-0 items-center justify-between border-t border-border-subtle bg-surface-secondary px-4 text-[11px] text-text-tertiary">

@@ -72,6 +72,26 @@ describe("save queue", () => {
     expect(queue.dirty()).toBe(false);
   });
 
+  it("text handed over as a function is built once, when written, and an edit during the write is written after it", async () => {
+    const { disk, queue } = setup();
+    const reads: string[] = [];
+    const lazy = (body: string) => () => (reads.push(body), body);
+    queue.edit(lazy("one"), true);
+    queue.edit(lazy("two"), true);
+    expect(reads).toEqual([]);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(reads).toEqual(["two"]);
+    queue.edit(lazy("three"), true);
+    disk.last().settle();
+    await settleMicrotasks();
+    expect(disk.calls.map((c) => c.body)).toEqual(["two", "three"]);
+    expect(queue.text()).toBe("three");
+    disk.last().settle();
+    await settleMicrotasks();
+    expect(reads).toEqual(["two", "three"]);
+    expect(queue.dirty()).toBe(false);
+  });
+
   it("Mod-s during a write of unchanged text waits and writes nothing more", async () => {
     const { disk, queue } = setup();
     queue.edit("a", true);

@@ -1,5 +1,11 @@
 // The editor view's text and its saving: a 500 ms autosave, never two writes at once, flushes that wait.
 
+/**
+ * A note body, or a function giving it: the editor hands its text over that way so that a key press
+ * does not copy a long note into one string; the string is built once, when something reads it.
+ */
+export type BodySource = string | (() => string);
+
 export type WriteOutcome = { ok: true } | { ok: false; message: string };
 
 export interface SaveQueueOptions {
@@ -9,8 +15,8 @@ export interface SaveQueueOptions {
   onSaved(): void;
   /** The save-error text: null when a save starts, the message when it fails. */
   onError(message: string | null): void;
-  /** Told whenever the text or the dirty flag changes. */
-  onState?(text: string, dirty: boolean): void;
+  /** Told whenever the text changes (not when only the dirty flag does). */
+  onText?(): void;
   /** Text of a failure that came without a message. */
   fallbackError: string;
   delayMs?: number;
@@ -21,7 +27,7 @@ export interface SaveQueue {
   dirty(): boolean;
   saving(): boolean;
   /** An edit from the editor (`changed` as it reports) or the read view (always a change). */
-  edit(text: string, changed: boolean): void;
+  edit(text: BodySource, changed: boolean): void;
   /** Text read from disk; ignored while local changes are unsaved or a write runs. Returns whether it was taken. */
   adopt(body: string): boolean;
   /** Writes now (also without changes); waits for a running write first. Resolves true when the last write worked. */
@@ -36,13 +42,17 @@ export interface SaveQueue {
 
 export function createSaveQueue(options: SaveQueueOptions): SaveQueue {
   const delay = options.delayMs ?? 500;
-  let text = "";
+  let source: BodySource = "";
   let dirty = false;
   let inFlight: Promise<boolean> | null = null;
   let timer: ReturnType<typeof setTimeout> | null = null;
   let lastError: string | null = null;
 
-  const report = () => options.onState?.(text, dirty);
+  const report = () => options.onText?.();
+  const text = (): string => {
+    if (typeof source !== "string") source = source();
+    return source;
+  };
   const cancelTimer = () => {
     if (timer !== null) clearTimeout(timer);
     timer = null;
@@ -51,7 +61,7 @@ export function createSaveQueue(options: SaveQueueOptions): SaveQueue {
   async function writeOnce(): Promise<boolean> {
     lastError = null;
     options.onError(null);
-    const body = text;
+    const body = text();
     let outcome: WriteOutcome;
     try {
       outcome = await options.write(body);
@@ -64,10 +74,8 @@ export function createSaveQueue(options: SaveQueueOptions): SaveQueue {
       options.onError(lastError);
       return false;
     }
-    if (text === body) {
-      dirty = false;
-      report();
-    }
+    // An edit during the write replaced the source (an editor text unread as yet counts as different).
+    if (source === body) dirty = false;
     options.onSaved();
     return true;
   }
@@ -84,11 +92,11 @@ export function createSaveQueue(options: SaveQueueOptions): SaveQueue {
   }
 
   return {
-    text: () => text,
+    text,
     dirty: () => dirty,
     saving: () => inFlight !== null,
     edit(next, changed) {
-      text = next;
+      source = next;
       dirty = changed;
       report();
       if (!changed) return;
@@ -100,7 +108,7 @@ export function createSaveQueue(options: SaveQueueOptions): SaveQueue {
     },
     adopt(body) {
       if (dirty || inFlight) return false;
-      text = body;
+      source = body;
       report();
       return true;
     },
