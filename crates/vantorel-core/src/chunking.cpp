@@ -163,10 +163,9 @@ class Cutter {
     if (is_blank(text)) return;
 
     Chunk chunk;
-    chunk.text = std::string(text);
     chunk.heading_path = heading_path_;
     if (heading_path_.empty()) {
-      chunk.content = chunk.text;
+      chunk.content = std::string(text);
     } else {
       chunk.content.reserve(heading_path_.size() + 2 + text.size());
       chunk.content = heading_path_;

@@ -124,17 +124,30 @@ Result<std::int64_t> assign_number(db::Connection& conn, std::string_view note_i
 
 // Removes the previous row under this number and inserts the new one in a single
 // statement, so that no failure can leave the note without its row.
-Result<void> write_row(db::Connection& conn, std::int64_t rowid, const RowTexts& texts) {
-  return conn.execute("INSERT OR REPLACE INTO notes_fts (rowid, title, body, tags) VALUES (?, ?, ?, ?)", rowid,
-                      texts.title, texts.body, texts.tags);
+Result<void> write_row(db::Connection& conn, std::int64_t rowid, std::string_view title, std::string_view body,
+                       std::string_view tags) {
+  auto stmt = conn.prepare("INSERT OR REPLACE INTO notes_fts (rowid, title, body, tags) VALUES (?, ?, ?, ?)");
+  if (!stmt) return fail(std::move(stmt).error());
+  // The body can be a big note's whole text: the database reads it where it lies.
+  stmt->bind(1, rowid).bind(2, title).bind_unowned(3, body).bind(4, tags);
+  return stmt->run();
 }
 
-Result<void> upsert_texts(db::Connection& conn, std::string_view note_id, const RowTexts& texts) {
+Result<void> write_row(db::Connection& conn, std::int64_t rowid, const RowTexts& texts) {
+  return write_row(conn, rowid, texts.title, texts.body, texts.tags);
+}
+
+Result<void> upsert_texts(db::Connection& conn, std::string_view note_id, std::string_view title,
+                          std::string_view body, std::string_view tags) {
   return in_transaction(conn, [&]() -> Result<void> {
     auto rowid = assign_number(conn, note_id);
     if (!rowid) return fail(std::move(rowid).error());
-    return write_row(conn, *rowid, texts);
+    return write_row(conn, *rowid, title, body, tags);
   });
+}
+
+Result<void> upsert_texts(db::Connection& conn, std::string_view note_id, const RowTexts& texts) {
+  return upsert_texts(conn, note_id, texts.title, texts.body, texts.tags);
 }
 
 // The texts stored under this number; none when there is no row (or a NULL text, which
@@ -257,8 +270,11 @@ Result<bool> sync_note(db::Connection& conn, std::string_view note_id, std::stri
   auto texts = raw_row_texts(conn, note_id, false);
   if (!texts) return fail(std::move(texts).error());
   if (!*texts) return false;
-  RowTexts row{preprocess((*texts)->title), std::string(preprocessed_body), preprocess((*texts)->tags)};
-  if (auto done = upsert_texts(conn, note_id, row); !done) return fail(std::move(done).error());
+  if (auto done =
+          upsert_texts(conn, note_id, preprocess((*texts)->title), preprocessed_body, preprocess((*texts)->tags));
+      !done) {
+    return fail(std::move(done).error());
+  }
   return true;
 }
 

@@ -1,6 +1,8 @@
 // Indexer step: one parsed note file into its note row and satellite rows within a batch
 #include <limits>
+#include <string>
 #include <optional>
+#include <utility>
 
 #include "indexer_entry.hpp"
 #include "vantorel_core/fts.hpp"
@@ -255,9 +257,8 @@ Result<detail::PreparedEntry> detail::prepare_entry(const ScannedFile& file, con
   const bool changed = !prepared.existing || prepared.existing->content_hash != prepared.hash;
   const bool rechunk = !changed && prepared.existing->live_chunks == 0;
   if (changed || rechunk || images_changed) {
-    prepared.parsed = parser::parse(prepared.text);
-    // Once parsed, the write needs the parse only: a big note is not held twice.
-    std::string().swap(prepared.text);
+    // Once parsed, the write needs the parse only: the text becomes its body.
+    prepared.parsed = parser::parse_taking(std::exchange(prepared.text, std::string()));
   }
   if (changed || rechunk) {
     prepared.chunks = chunking::chunk_note(prepared.parsed->body, derive_title_from_path(file.rel_path));

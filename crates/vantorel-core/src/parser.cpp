@@ -70,8 +70,10 @@ std::optional<TextRef> find_cover(const ParsedNote& note,
 
 }  // namespace
 
-ParsedNote parse(std::string_view text) {
-  ParsedNote note;
+namespace {
+
+// Every field but `body`; returns the body, a part of `text` that ends where it ends.
+std::string_view parse_fields(std::string_view text, ParsedNote& note) {
   const detail::FrontMatterSplit split = detail::split_front_matter(strip_byte_order_marks(text));
   if (split.delimited) {
     note.frontmatter = detail::yaml_to_json(split.yaml);
@@ -97,7 +99,24 @@ ParsedNote parse(std::string_view text) {
   note.cover = find_cover(note, summary.first_image);
 
   note.blocks = detail::scan_block_anchors(body);
-  note.body = std::string(body);
+  return body;
+}
+
+}  // namespace
+
+ParsedNote parse(std::string_view text) {
+  ParsedNote note;
+  note.body = std::string(parse_fields(text, note));
+  return note;
+}
+
+ParsedNote parse_taking(std::string text) {
+  ParsedNote note;
+  const std::string_view body = parse_fields(text, note);
+  if (!body.empty()) {
+    text.erase(0, static_cast<std::size_t>(body.data() - text.data()));
+    note.body = std::move(text);
+  }
   return note;
 }
 

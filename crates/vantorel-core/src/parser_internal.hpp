@@ -65,6 +65,10 @@ struct MarkdownSummary {
   std::optional<std::string> first_image;
   std::uint32_t word_count = 0;
 };
-MarkdownSummary walk_markdown(std::string_view body);
+// A body longer than `slice_bytes` is read in slices cut only where the whole body's
+// parse would give the same summary, so that the parser's tree of a big note stays
+// small; a body with no such place is read whole.
+inline constexpr std::size_t kMarkdownSliceBytes = 1024 * 1024;
+MarkdownSummary walk_markdown(std::string_view body, std::size_t slice_bytes = kMarkdownSliceBytes);
 
 }  // namespace vantorel_core::parser::detail

@@ -1,5 +1,6 @@
-// The CommonMark walk of a note body (headings, first image, plain text, word count)
-// and the guard that keeps bodies built to blow up the parser's memory in check.
+// The CommonMark walk of a note body (headings, first image, plain text, word count),
+// read in slices when the body is big, and the guard that keeps bodies built to blow
+// up the parser's memory in check.
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 #include "parser_internal.hpp"
 #include "text_words.hpp"
@@ -85,11 +88,7 @@ class Walk {
         break;
       case CMARK_NODE_SOFTBREAK:
       case CMARK_NODE_LINEBREAK:
-        if (in_heading_) {
-          heading_ += ' ';
-        } else if (out_.plain_text.size() < kPlainTextLimit) {
-          out_.plain_text += ' ';
-        }
+        add_break();
         break;
       case CMARK_NODE_IMAGE:
         if (!out_.first_image) {
@@ -118,7 +117,22 @@ class Walk {
 
   void finish() { flush_text(); }
 
+  // The line end between two slices of one paragraph, as the parser of the whole body
+  // would have reported it.
+  void line_break() {
+    flush_text();
+    add_break();
+  }
+
  private:
+  void add_break() {
+    if (in_heading_) {
+      heading_ += ' ';
+    } else if (out_.plain_text.size() < kPlainTextLimit) {
+      out_.plain_text += ' ';
+    }
+  }
+
   void add_text_piece(std::string_view piece) {
     if (!has_pending_) {
       pending_ = piece;  // the node's text stays valid for the whole walk
@@ -163,23 +177,18 @@ class Walk {
   std::string joined_;
 };
 
-}  // namespace
+using Document = std::unique_ptr<cmark_node, NodeDeleter>;
 
-MarkdownSummary walk_markdown(std::string_view body) {
-  MarkdownSummary summary;
-  const ExpansionRisk risk = assess_expansion(body);
-  std::string defused;
-  if (risk.defuse_references) {
-    defused = without_reference_definitions(body);
-    body = defused;
-  }
-  auto parser = new_parser(risk.allow_tables);
-  if (!parser) return summary;
-  cmark_parser_feed(parser.get(), body.data(), body.size());
-  std::unique_ptr<cmark_node, NodeDeleter> document(cmark_parser_finish(parser.get()));
-  if (!document) return summary;
-  Walk walk(summary);
-  std::unique_ptr<cmark_iter, IterDeleter> iter(cmark_iter_new(document.get()));
+Document parse_document(std::string_view text, bool with_tables) {
+  auto parser = new_parser(with_tables);
+  if (!parser) return nullptr;
+  cmark_parser_feed(parser.get(), text.data(), text.size());
+  return Document(cmark_parser_finish(parser.get()));
+}
+
+// Walks `root` and everything below it.
+void walk_tree(Walk& walk, cmark_node* root) {
+  std::unique_ptr<cmark_iter, IterDeleter> iter(cmark_iter_new(root));
   for (cmark_event_type event; (event = cmark_iter_next(iter.get())) != CMARK_EVENT_DONE;) {
     cmark_node* node = cmark_iter_get_node(iter.get());
     if (event == CMARK_EVENT_ENTER) {
@@ -187,6 +196,205 @@ MarkdownSummary walk_markdown(std::string_view body) {
     } else if (event == CMARK_EVENT_EXIT) {
       walk.exit(node);
     }
+  }
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool is_blank_line(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// The line starting at `pos`, without its line feed.
+std::string_view line_at(std::string_view text, std::size_t pos) {
+  const std::size_t feed = text.find('\n', pos);
+  return text.substr(pos, (feed == std::string_view::npos ? text.size() : feed) - pos);
+}
+
+// A line without the bytes that can open or close an inline construct reaching over a
+// line end (code spans, emphasis, links and images, raw HTML, a backslash before the
+// line end), make a table row, or end a line where a line feed does not.
+bool is_plain_line(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    switch (line[i]) {
+      case '\\': case '`': case '&': case '<': case '>': case '[': case ']':
+      case '!': case '*': case '_': case '~': case '|':
+        return false;
+      case '\r':
+        if (i + 1 != line.size()) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+// A line that can only continue a paragraph, never start or end another block: it
+// begins with a letter (or a non-ASCII character other than a byte-order mark, which
+// the parser drops at the start of a text) and is plain.
+bool continues_paragraph_only(std::string_view line) {
+  if (line.empty() || line.starts_with(kByteOrderMark)) return false;
+  const auto first = static_cast<unsigned char>(line.front());
+  const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first >= 0x80;
+  return letter && is_plain_line(line);
+}
+
+// Where a big body may be cut, so that reading the slices one after the other walks
+// exactly what reading the body whole would. Cuts are made only where the parser of the
+// whole body starts afresh or goes on with a paragraph of plain lines:
+// - before a top-level block that follows a blank line: nothing left open there can
+//   take a line that starts a new top-level block;
+// - between two lines of a top-level paragraph of plain lines that only plain lines
+//   continue, up to a blank line or the end: such a paragraph can neither become a
+//   heading or a table nor hold an inline construct across the cut, so each slice reads
+//   its part as text and the line end between them.
+// Definitions act across the whole body; a body holding one is never cut.
+class SliceCuts {
+ public:
+  explicit SliceCuts(std::string_view body) : body_(body) {}
+
+  struct Cut {
+    std::size_t at = 0;                  // where the next slice starts
+    cmark_node* first_unwalked = nullptr;  // the top-level block read again with it
+    bool line_break = false;             // the cut falls between two lines of a paragraph
+  };
+
+  // A cut inside the slice [start, end) of the body, read as `document`; `end` is the
+  // start of a line before the body's end.
+  std::optional<Cut> find(std::size_t start, std::size_t end, cmark_node* document) {
+    const std::string_view slice = body_.substr(start, end - start);
+    // The parser's line numbers count a lone carriage return as a line end too.
+    for (std::size_t cr = slice.find('\r'); cr != std::string_view::npos; cr = slice.find('\r', cr + 1)) {
+      if (cr + 1 == slice.size() || slice[cr + 1] != '\n') return std::nullopt;
+    }
+    cmark_node* last = cmark_node_last_child(document);
+    if (last == nullptr) return std::nullopt;
+    const int first_line = cmark_node_get_start_line(last);
+    const auto lines = static_cast<int>(std::count(slice.begin(), slice.end(), '\n'));
+    if (first_line < 1 || first_line > lines) return std::nullopt;
+    const std::size_t block_start = offset_of_line(slice, first_line);
+
+    if (cmark_node_get_type(last) == CMARK_NODE_PARAGRAPH && cmark_node_get_end_line(last) == lines &&
+        plain_to_end(slice, block_start) && continues_paragraph_only(line_at(body_, end)) &&
+        continued_plainly(end)) {
+      return Cut{end, nullptr, true};
+    }
+
+    cmark_node* previous = cmark_node_previous(last);
+    if (first_line > 1 && previous != nullptr && cmark_node_get_start_line(previous) >= 1 &&
+        cmark_node_get_end_line(previous) >= cmark_node_get_start_line(previous) &&
+        cmark_node_get_end_line(previous) < first_line &&
+        is_blank_line(line_at(slice, offset_of_line(slice, first_line - 1))) &&
+        !line_at(slice, block_start).starts_with(kByteOrderMark)) {
+      return Cut{start + block_start, last, false};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // The offset of the 1-based line `line` of `text`.
+  static std::size_t offset_of_line(std::string_view text, int line) {
+    std::size_t pos = 0;
+    for (int n = 1; n < line; ++n) pos = text.find('\n', pos) + 1;
+    return pos;
+  }
+
+  // Whether the lines from `pos` to the end of the slice (which ends with a line feed)
+  // are plain, the last one ending in neither a space nor a tab: the parser of the
+  // whole body strips only spaces before a line end, a slice's end strips both.
+  static bool plain_to_end(std::string_view slice, std::size_t pos) {
+    std::string_view last;
+    while (pos < slice.size()) {
+      last = line_at(slice, pos);
+      if (!is_plain_line(last)) return false;
+      pos += last.size() + 1;
+    }
+    if (last.ends_with('\r')) last.remove_suffix(1);
+    return !last.empty() && last.back() != ' ' && last.back() != '\t';
+  }
+
+  // Whether the lines from `pos` on only continue a paragraph up to a blank line or the
+  // end of the body. Asked for later and later positions: what one scan learns about
+  // the run it crossed answers the next questions inside it.
+  bool continued_plainly(std::size_t pos) {
+    if (pos >= known_from_ && pos < known_until_) return known_clean_;
+    const std::size_t from = pos;
+    bool clean = true;
+    while (pos < body_.size()) {
+      const std::string_view line = line_at(body_, pos);
+      if (is_blank_line(line)) break;
+      if (!continues_paragraph_only(line)) {
+        clean = false;
+        break;
+      }
+      pos += line.size() + 1;
+    }
+    known_from_ = from;
+    known_until_ = clean ? pos : pos + 1;
+    known_clean_ = clean;
+    return clean;
+  }
+
+  std::string_view body_;
+  std::size_t known_from_ = 0, known_until_ = 0;
+  bool known_clean_ = false;
+};
+
+// The end of the slice that starts at `start` and holds at least `span` bytes: the start
+// of the next line, or the end of the body.
+std::size_t slice_end(std::string_view body, std::size_t start, std::size_t span) {
+  if (span >= body.size() - start) return body.size();
+  const std::size_t feed = body.find('\n', start + span - 1);
+  return feed == std::string_view::npos ? body.size() : feed + 1;
+}
+
+}  // namespace
+
+MarkdownSummary walk_markdown(std::string_view body, std::size_t slice_bytes) {
+  MarkdownSummary summary;
+  Walk walk(summary);
+  const ExpansionRisk risk = assess_expansion(body);
+  if (body.size() <= slice_bytes || body.find("]:") != std::string_view::npos) {
+    std::string defused;
+    if (risk.defuse_references) {
+      defused = without_reference_definitions(body);
+      body = defused;
+    }
+    const Document document = parse_document(body, risk.allow_tables);
+    if (!document) return summary;
+    walk_tree(walk, document.get());
+    walk.finish();
+    return summary;
+  }
+
+  // A big body: the parser's tree costs many times the text it holds, so it is built
+  // for one slice at a time. A slice with no cut is read again twice as long.
+  SliceCuts cuts(body);
+  slice_bytes = std::max<std::size_t>(slice_bytes, 1);
+  std::size_t start = 0;
+  std::size_t span = slice_bytes;
+  while (start < body.size()) {
+    const std::size_t end = slice_end(body, start, span);
+    const Document document = parse_document(body.substr(start, end - start), risk.allow_tables);
+    if (!document) return summary;
+    if (end == body.size()) {
+      walk_tree(walk, document.get());
+      break;
+    }
+    const auto cut = cuts.find(start, end, document.get());
+    if (!cut) {
+      span = std::min(span * 2, body.size());
+      continue;
+    }
+    for (cmark_node* node = cmark_node_first_child(document.get()); node != cut->first_unwalked;
+         node = cmark_node_next(node)) {
+      walk_tree(walk, node);
+    }
+    walk.finish();
+    if (cut->line_break) walk.line_break();
+    start = cut->at;
+    span = slice_bytes;
   }
   walk.finish();
   return summary;
@@ -211,10 +419,6 @@ constexpr std::size_t kTableCellsPerByte = 1;
 std::size_t saturating_multiply(std::size_t a, std::size_t b) {
   if (a != 0 && b > SIZE_MAX / a) return SIZE_MAX;
   return a * b;
-}
-
-bool is_blank_line(std::string_view line) {
-  return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
 }  // namespace

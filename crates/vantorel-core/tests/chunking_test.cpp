@@ -56,8 +56,8 @@ TEST(Chunking, SmallNoteWithoutHeadingsIsOneChunk) {
   const Chunk& chunk = chunks[0];
   EXPECT_EQ(chunk.content_hash, "d6c746ecde4e96477ca8d6e69b10746087739d900226e85f76cdb25135299b93");
   EXPECT_EQ(chunk.heading_path, "");
-  EXPECT_EQ(chunk.text, "Hello world");
-  EXPECT_EQ(chunk.content, chunk.text);
+  EXPECT_EQ(chunk.text(), "Hello world");
+  EXPECT_EQ(chunk.content, chunk.text());
   EXPECT_EQ(chunk.content_preview, "Hello world");
   EXPECT_EQ(chunk.chunk_idx, 0u);
   EXPECT_EQ(chunk.start_line, 1u);
@@ -86,7 +86,7 @@ TEST(Chunking, HeadingPathsFollowTheHeadingStack) {
   EXPECT_EQ(chunks[1].heading_path, "A / B");
   EXPECT_EQ(chunks[2].heading_path, "C");
   expect_spans(chunks, {{1, 2}, {3, 4}, {5, 6}});
-  EXPECT_EQ(chunks[0].text, "# A\nx");
+  EXPECT_EQ(chunks[0].text(), "# A\nx");
   EXPECT_EQ(chunks[0].content, "A\n\n# A\nx");
   EXPECT_EQ(chunks[1].content, "A / B\n\n## B\ny");
   EXPECT_EQ(chunks[0].start_byte, 0u);
@@ -140,13 +140,13 @@ TEST(Chunking, EmptySectionsGiveNoChunkAndNoIndex) {
   // Two headings in a row: the first holds only its own line and still counts.
   const auto pair = chunk_note("# A\n# B\ntext", "t");
   expect_spans(pair, {{1, 1}, {2, 3}});
-  EXPECT_EQ(pair[0].text, "# A");
+  EXPECT_EQ(pair[0].text(), "# A");
 }
 
 TEST(Chunking, LineFeedAtTheEndStartsNoExtraLine) {
   const auto chunks = chunk_note("a\nb\n", "t");
   expect_spans(chunks, {{1, 2}});
-  EXPECT_EQ(chunks[0].text, "a\nb");
+  EXPECT_EQ(chunks[0].text(), "a\nb");
   EXPECT_EQ(chunks[0].end_byte, 4u);
 }
 
@@ -157,7 +157,7 @@ TEST(Chunking, SizeCutsAtBlankLineOrHardLimit) {
                            repeat(prose_line(), 3);
   const auto soft_chunks = chunk_note(soft, "t");
   expect_spans(soft_chunks, {{1, 17}, {18, 20}});
-  EXPECT_TRUE(soft_chunks[0].text.ends_with("a\n"));
+  EXPECT_TRUE(soft_chunks[0].text().ends_with("a\n"));
   EXPECT_EQ(soft_chunks[1].start_byte, soft_chunks[0].end_byte);
 
   // Without blank lines the section closes after the line reaching 2,200.
@@ -175,7 +175,7 @@ TEST(Chunking, SizeCutsAtBlankLineOrHardLimit) {
   const std::string long_line(5000, 'w');
   const auto oversized = chunk_note(long_line + "\nnext", "t");
   expect_spans(oversized, {{1, 1}, {2, 2}});
-  EXPECT_EQ(oversized[0].text, long_line);
+  EXPECT_EQ(oversized[0].text(), long_line);
 }
 
 TEST(Chunking, FencedBlocksAreNeverCut) {
@@ -198,7 +198,7 @@ TEST(Chunking, CarriageReturnsStayInTextAndHash) {
   const auto chunks = chunk_note("# T\r\nline one\r\nline two\r\n", "Doc");
   ASSERT_EQ(chunks.size(), 1u);
   EXPECT_EQ(chunks[0].heading_path, "T");
-  EXPECT_EQ(chunks[0].text, "# T\r\nline one\r\nline two\r");
+  EXPECT_EQ(chunks[0].text(), "# T\r\nline one\r\nline two\r");
   EXPECT_EQ(chunks[0].end_byte, 25u);
   EXPECT_EQ(chunks[0].content_hash, "5c75ce5e69d53b5b0c2112d4afd715337c284b91b3d90485176f06cce5e91ff3");
 }
@@ -261,7 +261,7 @@ TEST(Chunking, TokenCountEqualsTheWordsOfTheText) {
     std::string text = "x";  // a chunk never starts with blank text
     for (int n = length(random); n > 0; --n) text += pieces[pick(random)];
     for (const Chunk& chunk : chunk_note(text, "t")) {
-      EXPECT_EQ(chunk.token_count, reference_word_count(chunk.text)) << '"' << chunk.text << '"';
+      EXPECT_EQ(chunk.token_count, reference_word_count(chunk.text())) << '"' << chunk.text() << '"';
     }
   }
 }

@@ -61,3 +61,33 @@ TEST(ParserNoteTest, RealisticNote) {
 }
 
 }  // namespace
+
+namespace {
+
+// The indexer hands the file's text over to become the body: the note must come out as
+// when the text is only read.
+TEST(ParserNoteTest, TakingTheTextParsesTheSame) {
+  const std::string cases[] = {
+      read_fixture("sample_note.md"),
+      "\xEF\xBB\xBF---\ntitle: T\n---\nbody [[Link]] #tag\n",
+      "---\ntitle: closed at the end\n---",
+      "---\nnot closed\nbody",
+      "# Plain\n\ntext ^block\n",
+      "",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const auto read = vantorel_core::parser::parse(text);
+    const auto taken = vantorel_core::parser::parse_taking(text);
+    EXPECT_EQ(taken.body, read.body);
+    EXPECT_EQ(taken.frontmatter, read.frontmatter);
+    EXPECT_EQ(taken.title, read.title);
+    EXPECT_EQ(taken.links, read.links);
+    EXPECT_EQ(taken.tags, read.tags);
+    EXPECT_EQ(taken.blocks, read.blocks);
+    EXPECT_EQ(taken.excerpt, read.excerpt);
+    EXPECT_EQ(taken.word_count, read.word_count);
+  }
+}
+
+}  // namespace

@@ -68,6 +68,9 @@ struct ParsedNote {
 
 ParsedNote parse(std::string_view text);
 
+// The same, the text taken to become the body in place: a big note is not held twice.
+ParsedNote parse_taking(std::string text);
+
 // A valid tag (leading "#" removed, case kept) or the empty text for "no tag".
 std::string normalize_tag(std::string_view raw);
 

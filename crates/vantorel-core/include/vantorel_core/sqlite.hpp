@@ -60,6 +60,9 @@ class Statement {
   Statement& bind(int index, std::string_view text);
   Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
   Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+  // Binds a text without copying it: it must stay as it is while this object lives (its
+  // end resets the statement and clears its bindings).
+  Statement& bind_unowned(int index, std::string_view text);
   Statement& bind(int index, std::int64_t value);
   Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
   Statement& bind(int index, std::uint32_t value) { return bind(index, static_cast<std::int64_t>(value)); }
