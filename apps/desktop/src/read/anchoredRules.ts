@@ -1,4 +1,4 @@
-// marked's block and inline rules made to look at the start of their text only. Each begins with
+// marked's block rules made to look at the start of their text only. Each begins with
 // "^" and is asked with the whole rest of the note, but WebKit's regular-expression interpreter,
 // which runs the patterns its JIT cannot compile (a repeated group, a back reference, a
 // look-behind), still tries every later position before it gives up: lexing a long note was
@@ -79,19 +79,16 @@ function anchoredRule(rule: RegExp): RegExp {
 
 type RuleSet = Record<string, unknown>;
 
-// marked recognises its own url and text rules by identity to take a faster path of its own, and
-// asks them only where they match at the start anyway: they stay as they are.
-const KEPT = new Set(["url", "text"]);
-
 function anchoredSet(rules: RuleSet): RuleSet {
   return Object.fromEntries(
-    Object.entries(rules).map(([name, rule]) => [name, rule instanceof RegExp && !KEPT.has(name) ? anchoredRule(rule) : rule]),
+    Object.entries(rules).map(([name, rule]) => [name, rule instanceof RegExp ? anchoredRule(rule) : rule]),
   );
 }
 
 /**
- * An extension that lexes with start-only copies of marked's block and inline rules; each
- * instance keeps its own copies, made once per rule set.
+ * An extension that lexes with start-only copies of marked's block rules, which are the ones
+ * asked with the rest of the whole note (inline rules see one block's text); each instance keeps
+ * its own copies, made once per rule set.
  */
 export function anchoredRulesExtension(): MarkedExtension {
   const copies = new WeakMap<RuleSet, RuleSet>();
@@ -103,11 +100,7 @@ export function anchoredRulesExtension(): MarkedExtension {
   const lex = (src: string, options?: MarkedOptions): Token[] => {
     const lexer = new Lexer(options);
     const rules = lexer.tokenizer.rules;
-    lexer.tokenizer.rules = {
-      ...rules,
-      block: anchored(rules.block as RuleSet) as typeof rules.block,
-      inline: anchored(rules.inline as RuleSet) as typeof rules.inline,
-    };
+    lexer.tokenizer.rules = { ...rules, block: anchored(rules.block as RuleSet) as typeof rules.block };
     return lexer.lex(src);
   };
   return {
