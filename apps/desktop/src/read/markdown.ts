@@ -8,6 +8,7 @@ import { calloutExtension } from "./callouts";
 import { renderMarkdownImage, type ImageUrlResolver } from "./embeds";
 import { highlightExtension, linkExtension, mathExtension } from "./syntax";
 import { keepAsIs, type HoldGenerated } from "./generatedParts";
+import { anchoredRulesExtension } from "./anchoredRules";
 
 export interface MarkdownOptions {
   /** Resolves an image target or Markdown image source to a URL the page can load. */
@@ -28,6 +29,7 @@ export function createMarkdownRenderer(options: MarkdownOptions = {}): Marked {
   const { imageUrl, holdGenerated } = options;
   const hold = holdGenerated ?? keepAsIs;
   return new Marked({ async: false, gfm: true, breaks: true })
+    .use(anchoredRulesExtension())
     .use(markedHighlight({ langPrefix: "language-", highlight: (code, language) => highlighted(code, language, hold) }))
     .use(markedCjkFriendly())
     .use(mathExtension(hold))
