@@ -1,7 +1,7 @@
 // Indexer step: one parsed note file into its note row and satellite rows within a batch
 #include <limits>
-#include <string>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "indexer_entry.hpp"

@@ -63,7 +63,6 @@ export function createNoteEditor(parent: HTMLElement, options: NoteEditorOptions
   const phrasesSlot = new Compartment();
   const lineNumbersSlot = new Compartment();
   const themeSlot = new Compartment();
-  let lastEmitted: Text | null = null;
   let view: EditorView | null = null;
 
   const extensions = [
@@ -88,7 +87,6 @@ export function createNoteEditor(parent: HTMLElement, options: NoteEditorOptions
     EditorView.updateListener.of((update) => {
       if (!update.docChanged) return;
       const doc = update.state.doc;
-      lastEmitted = doc;
       const changed = update.transactions.some((tr) => tr.docChanged && !tr.annotation(adoptedInput));
       options.onChange(textOf(doc), changed);
     }),
@@ -109,7 +107,8 @@ export function createNoteEditor(parent: HTMLElement, options: NoteEditorOptions
   return {
     view: created,
     setDoc(text) {
-      if (!view || (lastEmitted !== null && holds(lastEmitted, text)) || holds(view.state.doc, text)) return;
+      // A text the editor already holds (its own, handed back) changes nothing.
+      if (!view || holds(view.state.doc, text)) return;
       const length = text.length;
       const { anchor, head } = view.state.selection.main;
       view.dispatch({
