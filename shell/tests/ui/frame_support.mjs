@@ -4,6 +4,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, realpathSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { waitFor } from "../../../testing/ui/harness.mjs";
+import { screenshot as shoot } from "./page_actions.mjs";
 import { routeKind, workspaceDir } from "./support.mjs";
 
 // Writes the files (path → text; a path ending in "/" is a folder), starts the program on a
@@ -40,12 +41,7 @@ export async function openFixtureVault(desktop, files, name = "Vault", startOpti
 // A 1280×800 screenshot once the page has painted, kept in $VANTOREL_UI_SCREENSHOTS when set.
 export async function screenshot(session, name) {
   await session.call("POST", "/window/rect", { width: 1280, height: 800 });
-  await session.execute("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
-  const png = await session.call("GET", "/screenshot");
-  const folder = process.env.VANTOREL_UI_SCREENSHOTS;
-  if (!folder) return;
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, `${name}.png`), Buffer.from(png, "base64"));
+  await shoot(session, name);
 }
 
 export { store } from "./page_actions.mjs";
