@@ -6,7 +6,8 @@
 // given seconds (default 15): frames per second (median of the frame intervals, target >= 30), the
 // longest frame, the frames that drew new layout positions and their rate, the layout ticks that
 // reached the page and their intervals, where a drawn frame's time goes (canvas calls by kind),
-// the map's label pass apart, and the time from the command's answer to the first drawn frame
+// the map's label pass apart, the time from a drawn frame's start to the next frame (the canvas
+// rasterises what it recorded in between), and the time from the command's answer to the first drawn frame
 // (target <= 1 s). BENCH_DEBUG=1 prints the page's state while it waits. Further programs (another build, say)
 // are measured in turn on the same vault, alternating, for figures from one run.
 import { spawnSync, execFileSync } from "node:child_process";
@@ -68,7 +69,7 @@ const INSTRUMENT = `
       callback(now);
       if (!drew) return;
       const end = performance.now();
-      bench.draws.push({ start, end, fresh: bench.tickCount > ticksAtLastDraw, phases });
+      bench.draws.push({ frame: now, start, end, fresh: bench.tickCount > ticksAtLastDraw, phases });
       ticksAtLastDraw = bench.tickCount;
     });
   for (const name of ["graphData", "vectorMap"]) {
@@ -90,7 +91,7 @@ const MEASURE = `
   bench.draws.length = 0;
   delete bench.answers[command];
   performance.clearMeasures();
-  const run = (bench.run = { frames: [], done: false });
+  const run = (bench.run = { frames: [], at: [], done: false });
   window.__vantorel.stores.vaultPrefs.setVaultView(view);
   let last = null;
   let end = Infinity;
@@ -102,6 +103,7 @@ const MEASURE = `
       last = now;
     } else if (last !== null) {
       run.frames.push(now - last);
+      run.at.push({ frame: now, at: performance.now() });
       last = now;
     }
     if (now < end) bench.requestFrame(step);
@@ -126,6 +128,9 @@ const RESULT = `
     firstFrameMs: from - answer.answered,
     frames: bench.run.frames,
     drawMs: within.map((draw) => draw.end - draw.start),
+    // The canvas records its calls and rasterises them later, before the next frame: a drawn
+    // frame's full cost runs until the next frame callback.
+    drawToNextMs: within.map((draw) => (bench.run.at.find((next) => next.frame > draw.frame)?.at ?? NaN) - draw.start).filter((spent) => !Number.isNaN(spent)),
     phases: within.map((draw) => draw.phases),
     fresh: within.filter((draw) => draw.fresh).length,
     tickIntervals: ticks.slice(1).map((at, i) => at - ticks[i]),
@@ -155,7 +160,7 @@ function report(name, label, figures, loadBefore) {
   const { frames, drawMs, tickIntervals, windowMs } = figures;
   console.log(`${label} ${name}: ${figures.points} ${name === "graph" ? "nodes" : "points"}, command answered in ${ms(figures.commandMs)}, answer to first frame ${ms(figures.firstFrameMs)} (target <= 1000 ms); load ${loadBefore}`);
   console.log(`  ${frames.length} frames in ${(windowMs / 1000).toFixed(1)} s: median ${(1000 / median(frames)).toFixed(1)} fps (target >= 30), longest frame ${ms(max(frames))}`);
-  console.log(`  ${drawMs.length} frames drew (median ${ms(median(drawMs))}, longest ${ms(max(drawMs))}); ${figures.fresh} drew new positions = ${((figures.fresh * 1000) / windowMs).toFixed(1)}/s`);
+  console.log(`  ${drawMs.length} frames drew (median ${ms(median(drawMs))}, longest ${ms(max(drawMs))}; through to the next frame median ${ms(median(figures.drawToNextMs))}, longest ${ms(max(figures.drawToNextMs))}); ${figures.fresh} drew new positions = ${((figures.fresh * 1000) / windowMs).toFixed(1)}/s`);
   console.log(`  ${figures.ticksInWindow} layout ticks reached the page in the window; tick interval median ${ms(median(tickIntervals))}, longest ${ms(max(tickIntervals))}`);
   const calls = {};
   for (const phase of figures.phases) for (const [kind, { ms: spent, calls: count }] of Object.entries(phase)) (calls[kind] ??= []).push([spent, count]);

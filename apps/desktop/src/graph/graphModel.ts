@@ -1,6 +1,7 @@
 // The link graph's data: which notes and links are kept, node sizes and tag colours.
-import { forceCenter, forceCollide, forceLink, forceManyBody, forceSimulation, type SimulationNodeDatum } from "d3-force";
+import { forceCenter, forceLink, forceSimulation, type SimulationNodeDatum } from "d3-force";
 import type { GraphDataDto } from "@vantorel/core-bindings";
+import { collideForce, manyBodyForce } from "./packedForces";
 
 // Positions and velocities are the simulation's own fields.
 export interface GraphNode extends SimulationNodeDatum {
@@ -55,8 +56,8 @@ export function keptGraph(data: GraphDataDto | null, shownIds: Iterable<string>)
 export function graphSimulation(nodes: GraphNode[], links: GraphLink[], width: number, height: number) {
   return forceSimulation(nodes)
     .force("link", forceLink<GraphNode, GraphLink & { source: GraphNode; target: GraphNode }>(links as never).id((node) => node.id).distance(48).strength(0.6))
-    .force("charge", forceManyBody<GraphNode>().strength(-28))
+    .force("charge", manyBodyForce<GraphNode>(-28))
     .force("center", forceCenter<GraphNode>(width / 2, height / 2))
-    .force("collide", forceCollide<GraphNode>((node) => node.radius + 2))
+    .force("collide", collideForce<GraphNode>((node) => node.radius + 2))
     .alphaDecay(0.04);
 }

@@ -1,7 +1,8 @@
 // The semantic map's data: layout points and links, cluster colours, the cluster pull and label placement.
-import { forceCenter, forceCollide, forceLink, forceManyBody, forceSimulation, type SimulationNodeDatum } from "d3-force";
+import { forceCenter, forceLink, forceSimulation, type SimulationNodeDatum } from "d3-force";
 import type { VectorMap } from "@vantorel/core-bindings";
 import { cutLabel } from "./labelText";
+import { collideForce, manyBodyForce } from "./packedForces";
 import type { ViewTransform } from "./viewTransform";
 
 // Positions and velocities are the simulation's own fields.
@@ -72,9 +73,9 @@ export function clusterPull(strength = 0.22) {
 export function mapSimulation(points: MapPoint[], links: MapLink[], width: number, height: number) {
   return forceSimulation(points)
     .force("link", forceLink<MapPoint, MapLink & { source: MapPoint; target: MapPoint }>(links as never).id((point) => point.note_id).distance(30).strength(0.5))
-    .force("charge", forceManyBody<MapPoint>().strength(-90))
+    .force("charge", manyBodyForce<MapPoint>(-90))
     .force("center", forceCenter<MapPoint>(width / 2, height / 2))
-    .force("collide", forceCollide<MapPoint>(POINT_RADIUS + 3))
+    .force("collide", collideForce<MapPoint>(POINT_RADIUS + 3))
     .force("cluster", clusterPull())
     .alphaDecay(0.04);
 }
