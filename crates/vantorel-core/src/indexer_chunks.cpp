@@ -97,7 +97,8 @@ Result<void> queue_texts(db::Connection& conn, std::span<const RowRef> rows, std
   int index = 2;
   for (const auto& row : rows) {
     stmt->bind(++index, row.chunk->content_hash);
-    stmt->bind(++index, row.chunk->content);
+    // A big note's chunk can be most of its text: the database reads it where it lies.
+    stmt->bind_unowned(++index, row.chunk->content);
     stmt->bind(++index, row.title);
   }
   return stmt->run();

@@ -8,6 +8,7 @@
 #include "vantorel_core/fts.hpp"
 #include "ids.hpp"
 #include "vantorel_core/indexer.hpp"
+#include "vantorel_core/platform.hpp"
 
 namespace vantorel_core::indexer {
 
@@ -45,13 +46,41 @@ std::int64_t updated_ms(const ScannedFile& file, const parser::ParsedNote& note)
 // just written.
 using detail::BatchHooks;
 
-// `prepared.fts_body` is the body of the row when the prepared chunks were written.
-void sync_fts_now_or_later(db::Connection& conn, const std::string& id, const detail::PreparedEntry& prepared,
+// What the note's full-text row holds as its body once these chunks are its live ones:
+// each live chunk's queued text is its content (the entry's hash covers it), the texts
+// joined with "\n". Done chunk by chunk, so the joined text is never held whole.
+std::string fts_body_of(std::span<const chunking::Chunk> chunks) {
+  std::size_t size = 0;
+  for (const auto& chunk : chunks) size += chunk.content.size() + 1;
+  std::string body;
+  body.reserve(size + size / 8);
+  for (const auto& chunk : chunks) fts::preprocess_append(body, chunk.content);
+  return body;
+}
+
+// Chunk text of a note from which, once let go, free memory is handed back.
+constexpr std::size_t kHandBackBytes = 16 << 20;
+
+// The same body from chunks whose rows are written, which are then let go: a big note's
+// chunks are many small blocks that the allocator would otherwise keep, beside the
+// database's own copies of the full-text row.
+std::string take_fts_body(std::optional<std::vector<chunking::Chunk>>& chunks) {
+  std::string body = fts_body_of(*chunks);
+  chunks.reset();
+  if (body.size() >= kHandBackBytes) platform::release_free_memory();
+  return body;
+}
+
+// `prepared.fts_body` is the body of the row when the prepared chunks were written;
+// without it, a note written on its own builds that body here from the written chunks.
+void sync_fts_now_or_later(db::Connection& conn, const std::string& id, detail::PreparedEntry& prepared,
                            const BatchHooks* batch) {
   if (batch && batch->sync_fts_later) {
     batch->sync_fts_later(id, prepared.fts_body);
   } else if (prepared.fts_body) {
     sync_fts(conn, id, *prepared.fts_body);
+  } else if (prepared.chunks && !batch) {
+    sync_fts(conn, id, take_fts_body(prepared.chunks));
   } else {
     sync_fts(conn, id);
   }
@@ -77,7 +106,7 @@ Result<void> write_chunks(db::Connection& conn, const std::string& id, const std
 }
 
 Result<void> write_derived_rows(db::Connection& conn, const std::string& id, const std::string& title,
-                                const parser::ParsedNote& note, const detail::PreparedEntry& prepared,
+                                const parser::ParsedNote& note, detail::PreparedEntry& prepared,
                                 const BatchHooks* batch, NoteRow row) {
   if (auto done = insert_links_and_tags(conn, id, note); !done) return done;
   if (auto done = write_chunks(conn, id, title, note, prepared, batch, row); !done) return done;
@@ -108,7 +137,7 @@ Result<NoteTransaction> begin_note(db::Connection& conn, const BatchHooks* batch
 }
 
 Result<EntryOutcome> index_changed(db::Connection& conn, const ScannedFile& file,
-                                   const detail::PreparedEntry& prepared, const std::string& id,
+                                   detail::PreparedEntry& prepared, const std::string& id,
                                    const ImageNameMap& images, const BatchHooks* batch) {
   const parser::ParsedNote& note = *prepared.parsed;
   const std::string& hash = prepared.hash;
@@ -134,7 +163,7 @@ Result<EntryOutcome> index_changed(db::Connection& conn, const ScannedFile& file
   return EntryOutcome::updated(id);
 }
 
-Result<EntryOutcome> index_new(db::Connection& conn, const ScannedFile& file, const detail::PreparedEntry& prepared,
+Result<EntryOutcome> index_new(db::Connection& conn, const ScannedFile& file, detail::PreparedEntry& prepared,
                                const ImageNameMap& images, const BatchHooks* batch) {
   std::string id = ids::new_id();
   const parser::ParsedNote& note = *prepared.parsed;
@@ -160,18 +189,6 @@ Result<EntryOutcome> index_new(db::Connection& conn, const ScannedFile& file, co
   return EntryOutcome::inserted(std::move(id));
 }
 
-// What the note's full-text row holds as its body once these chunks are its live ones:
-// each live chunk's queued text is its content (the entry's hash covers it), the texts
-// joined with "\n". Done chunk by chunk, so the joined text is never held whole.
-std::string fts_body_of(std::span<const chunking::Chunk> chunks) {
-  std::size_t size = 0;
-  for (const auto& chunk : chunks) size += chunk.content.size() + 1;
-  std::string body;
-  body.reserve(size + size / 8);
-  for (const auto& chunk : chunks) fts::preprocess_append(body, chunk.content);
-  return body;
-}
-
 Result<std::int64_t> count_live_chunks(db::Connection& conn, const std::string& id) {
   auto stmt = conn.prepare("SELECT count(*) FROM chunks WHERE note_id = ? AND deleted_at IS NULL");
   if (!stmt) return fail(std::move(stmt).error());
@@ -184,7 +201,7 @@ Result<std::int64_t> count_live_chunks(db::Connection& conn, const std::string& 
 // The repairs of a note whose file is unchanged. The transaction is opened only when
 // one of them has something to write, so an unchanged vault is scanned without writes.
 Result<EntryOutcome> repair_unchanged(db::Connection& conn, const ScannedFile& file,
-                                      const detail::PreparedEntry& prepared, const ImageNameMap& images,
+                                      detail::PreparedEntry& prepared, const ImageNameMap& images,
                                       bool images_changed, const BatchHooks* batch) {
   const ExistingNote& note_row = *prepared.existing;
   std::optional<NoteTransaction> tx;
@@ -246,7 +263,7 @@ Result<EntryOutcome> repair_unchanged(db::Connection& conn, const ScannedFile& f
 }  // namespace
 
 Result<detail::PreparedEntry> detail::prepare_entry(const ScannedFile& file, const ExistingNotes& existing,
-                                                    bool images_changed) {
+                                                    bool images_changed, FtsBody fts_body) {
   auto text = read_note_text(file.abs_path);
   if (!text) return fail(std::move(text).error());
   PreparedEntry prepared;
@@ -264,12 +281,12 @@ Result<detail::PreparedEntry> detail::prepare_entry(const ScannedFile& file, con
     prepared.chunks = chunking::chunk_note(prepared.parsed->body, derive_title_from_path(file.rel_path));
     // The chunks now hold the body's text; nothing reads the parsed body again.
     std::string().swap(prepared.parsed->body);
-    prepared.fts_body = fts_body_of(*prepared.chunks);
+    if (fts_body == FtsBody::Prepared) prepared.fts_body = fts_body_of(*prepared.chunks);
   }
   return prepared;
 }
 
-Result<EntryOutcome> detail::write_entry(db::Connection& conn, const ScannedFile& file, const PreparedEntry& prepared,
+Result<EntryOutcome> detail::write_entry(db::Connection& conn, const ScannedFile& file, PreparedEntry& prepared,
                                          const ImageNameMap& images, bool images_changed, const BatchHooks* batch) {
   if (!prepared.existing) return index_new(conn, file, prepared, images, batch);
   if (prepared.existing->content_hash != prepared.hash) {
@@ -281,7 +298,8 @@ Result<EntryOutcome> detail::write_entry(db::Connection& conn, const ScannedFile
 Result<EntryOutcome> detail::reindex_entry(db::Connection& conn, const ScannedFile& file, const ExistingNotes& existing,
                                            const ImageNameMap& images, bool images_changed,
                                            const BatchHooks* batch) {
-  auto prepared = prepare_entry(file, existing, images_changed);
+  // A note written on its own joins its full-text body once its chunk rows are written.
+  auto prepared = prepare_entry(file, existing, images_changed, batch ? FtsBody::Prepared : FtsBody::AfterChunks);
   if (!prepared) return fail(std::move(prepared).error());
   return write_entry(conn, file, *prepared, images, images_changed, batch);
 }

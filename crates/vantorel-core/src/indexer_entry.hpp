@@ -85,13 +85,21 @@ struct PreparedEntry {
   std::optional<std::string> fts_body;
 };
 
+// When the full-text body of a prepared entry is joined: while preparing (a batch queues
+// it, and may write the entry again), or by the write once the chunk rows are written,
+// letting each chunk's text go as it is appended (a note written on its own).
+enum class FtsBody { Prepared, AfterChunks };
+
 // Parses (and chunks) what the write will certainly need: a new or changed file, and an
 // unchanged one whose known chunk count is 0 or whose cover may have changed. The rest
 // is left to the write, which parses lazily.
-Result<PreparedEntry> prepare_entry(const ScannedFile& file, const ExistingNotes& existing, bool images_changed);
+Result<PreparedEntry> prepare_entry(const ScannedFile& file, const ExistingNotes& existing, bool images_changed,
+                                    FtsBody fts_body = FtsBody::Prepared);
 
-// Writes a prepared file's rows: the database side of `reindex_entry`.
-Result<EntryOutcome> write_entry(db::Connection& conn, const ScannedFile& file, const PreparedEntry& prepared,
+// Writes a prepared file's rows: the database side of `reindex_entry`. Without a batch,
+// an entry prepared with FtsBody::AfterChunks gives up its chunks' texts; with one, the
+// entry is left as it was, to be written again if the batch is.
+Result<EntryOutcome> write_entry(db::Connection& conn, const ScannedFile& file, PreparedEntry& prepared,
                                  const ImageNameMap& images, bool images_changed, const BatchHooks* batch);
 
 Result<EntryOutcome> reindex_entry(db::Connection& conn, const ScannedFile& file, const ExistingNotes& existing,

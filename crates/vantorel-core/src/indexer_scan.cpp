@@ -333,14 +333,14 @@ Result<ScanReport> scan_on(db::Connection& conn, const std::filesystem::path& va
   // Writes the notes up to and including `index`, whose file was prepared as `prepared`;
   // the notes before it are written already, unless a failure rolls the batch back to
   // where it began: those notes are then prepared again here and written once more.
-  auto write_up_to = [&](std::size_t index, const Result<detail::PreparedEntry>& prepared) -> Result<void> {
+  auto write_up_to = [&](std::size_t index, Result<detail::PreparedEntry>& prepared) -> Result<void> {
     std::optional<Result<detail::PreparedEntry>> again;
     while (i <= index) {
       // Between batches: a closed pool (the vault was switched or closed) ends the scan.
       if (!batch.is_open() && stopped()) return fail(CoreError::sql(0, "full scan stopped: the pool was closed"));
       report_refused_before(i);
       const ScannedFile& file = listing->notes[i];
-      const Result<detail::PreparedEntry>* entry = &prepared;
+      Result<detail::PreparedEntry>* entry = &prepared;
       if (i != index) entry = &again.emplace(detail::prepare_entry(file, *existing, images_changed));
       seen.insert(file.rel_path);
       batch.note_begins();
@@ -382,7 +382,8 @@ Result<ScanReport> scan_on(db::Connection& conn, const std::filesystem::path& va
       listing->notes.size(), window,
       [&](std::size_t index) { return detail::prepare_entry(listing->notes[index], *existing, images_changed); });
   for (std::size_t index = 0; index < listing->notes.size(); ++index) {
-    if (auto done = write_up_to(index, preparation.take(index)); !done) return fail(std::move(done).error());
+    auto prepared = preparation.take(index);
+    if (auto done = write_up_to(index, prepared); !done) return fail(std::move(done).error());
   }
   report_refused_before(listing->notes.size());
 

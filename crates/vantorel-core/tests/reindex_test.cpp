@@ -460,6 +460,35 @@ TEST_F(ReindexTest, ReindexNoteReportsInsertedUpdatedUnchangedAndResolvesLinks) 
   EXPECT_EQ(scalar("SELECT count(*) FROM notes"), "2");
 }
 
+// A note re-indexed on its own joins its full-text body from its chunks after writing
+// them, where a scan joins it up front: both must give the same rows.
+TEST_F(ReindexTest, ReindexNoteLeavesTheIndexOfAFreshScan) {
+  std::string sections;
+  for (int s = 0; s < 4; ++s) {
+    sections += "## Part " + std::to_string(s) + "\n\n";
+    for (int line = 0; line < 40; ++line) sections += "The (quick) \"fox\", don't stop; line " + std::to_string(line) + ".\n";
+    sections += "\n";
+  }
+  const std::string repeated = "Same paragraph, again and again.\n\n";
+  std::string echoes = "# Echo\n\n";
+  for (int k = 0; k < 3; ++k) echoes += "## Twice\n\n" + repeated;
+  const std::vector<std::pair<std::string, std::string>> writes = {
+      {"Big.md", "# Big\n\n" + sections},
+      {"Big.md", "# Big\n\nAn edit up front.\n\n" + sections},
+      {"Echo.md", echoes},
+      {"Empty.md", " \n\t\n"},
+      {"Empty.md", " \n\t\n"},  // unchanged, with no chunk to write
+      {"Empty.md", "Now it says something, café and 🙂.\n"},
+      {"Big.md", "short again"},
+  };
+  for (const auto& [path, body] : writes) {
+    write_note(path, body);
+    auto outcome = indexer::reindex_note(pool(), vault_, path, {});
+    ASSERT_TRUE(outcome) << outcome.error().message();
+    expect_equals_fresh_scan("after writing " + path + ": " + body.substr(0, 40));
+  }
+}
+
 // --- Unicode duplicates ----------------------------------------------------------
 
 class NormalizePathsTest : public ReindexTest {

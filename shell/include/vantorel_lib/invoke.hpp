@@ -50,4 +50,10 @@ bool invoke_handler(const InvokeServices& services, std::string_view name, std::
 bool invoke_handler_with_value(const InvokeServices& services, std::string_view name, nlohmann::json args,
                                InvokeResolver resolve);
 
+// The same with an argument object that `finish` completes where the command runs (on
+// its task's thread for a detached command): the window's bridge copies a page's long
+// strings there, off its own thread.
+bool invoke_handler_finishing_value(const InvokeServices& services, std::string_view name,
+                                    std::function<nlohmann::json()> finish, InvokeResolver resolve);
+
 }  // namespace vantorel_lib

@@ -23,11 +23,14 @@ const CommandRow* find_command(std::string_view name) {
   return nullptr;
 }
 
-bool dispatch(const InvokeServices& services, std::string_view name, CommandArgs args, InvokeResolver resolve) {
+// `make_args` gives the argument object where the command runs: during dispatch, or on
+// the task's thread.
+template <typename MakeArgs>
+bool dispatch(const InvokeServices& services, std::string_view name, MakeArgs make_args, InvokeResolver resolve) {
   const CommandRow* row = find_command(name);
   if (row == nullptr) return false;
   if (row->runs == command_registry::Runs::Dispatch) {
-    row->run(*row, services, std::move(args), resolve);
+    row->run(*row, services, CommandArgs(make_args()), resolve);
     return true;
   }
   if (!services.tasks) {
@@ -35,9 +38,10 @@ bool dispatch(const InvokeServices& services, std::string_view name, CommandArgs
         ipc_error::make_error("Internal", "no task runtime for command " + std::string(row->name), false)));
     return true;
   }
-  boost::asio::post(services.tasks, [row, services, args = std::move(args), resolve = std::move(resolve)]() mutable {
-    row->run(*row, services, std::move(args), resolve);
-  });
+  boost::asio::post(services.tasks,
+                    [row, services, make_args = std::move(make_args), resolve = std::move(resolve)]() mutable {
+                      row->run(*row, services, CommandArgs(make_args()), resolve);
+                    });
   return true;
 }
 
@@ -45,12 +49,19 @@ bool dispatch(const InvokeServices& services, std::string_view name, CommandArgs
 
 bool invoke_handler(const InvokeServices& services, std::string_view name, std::string args_json,
                     InvokeResolver resolve) {
-  return dispatch(services, name, std::move(args_json), std::move(resolve));
+  return dispatch(
+      services, name, [args = std::move(args_json)]() mutable { return std::move(args); }, std::move(resolve));
 }
 
 bool invoke_handler_with_value(const InvokeServices& services, std::string_view name, nlohmann::json args,
                                InvokeResolver resolve) {
-  return dispatch(services, name, std::move(args), std::move(resolve));
+  return dispatch(
+      services, name, [args = std::move(args)]() mutable { return std::move(args); }, std::move(resolve));
+}
+
+bool invoke_handler_finishing_value(const InvokeServices& services, std::string_view name,
+                                    std::function<nlohmann::json()> finish, InvokeResolver resolve) {
+  return dispatch(services, name, std::move(finish), std::move(resolve));
 }
 
 }  // namespace vantorel_lib

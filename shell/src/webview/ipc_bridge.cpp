@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -53,9 +55,39 @@ std::string take_text(char* owned) {
 using JscRef = std::unique_ptr<JSCValue, decltype(&g_object_unref)>;
 JscRef own(JSCValue* value) { return JscRef(value, &g_object_unref); }
 
+using GBytesRef = std::unique_ptr<GBytes, decltype(&g_bytes_unref)>;
+
+// Strings from this size on are copied out of their UTF-8 bytes where the command runs.
+constexpr std::size_t kLongStringBytes = std::size_t{1} << 20;
+
+// Arguments read from the page. A long string's UTF-8 bytes wait beside them, to be
+// checked and copied in on the command's thread: the window's thread takes only the
+// conversion, which needs the page's value, and the copy is made once the page's own
+// copies of the message are gone.
+struct Arguments {
+  nlohmann::json values = nlohmann::json::object();
+  std::vector<std::pair<std::string, GBytesRef>> long_strings;
+
+  // The complete object; each long string's bytes are let go once copied.
+  nlohmann::json finish() {
+    for (auto& [name, bytes] : long_strings) {
+      gsize size = 0;
+      const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+      const std::string_view text = data == nullptr ? std::string_view() : std::string_view(data, size);
+      // The engine converts a well-formed string to UTF-8: bytes that are not are
+      // refused as a value with no JSON form would be.
+      if (!vantorel_storage::unicode::is_valid_utf8(text)) return nlohmann::json(nlohmann::json::value_t::discarded);
+      values[name] = std::string(text);
+      bytes.reset();
+    }
+    long_strings.clear();
+    return std::move(values);
+  }
+};
+
 struct Invocation {
   std::string command;
-  nlohmann::json args = nlohmann::json::object();
+  Arguments args;
 };
 
 std::optional<Invocation> invocation_from_text(const std::string& text) {
@@ -64,7 +96,7 @@ std::optional<Invocation> invocation_from_text(const std::string& text) {
   const auto args = parsed.find("args");
   Invocation invocation;
   invocation.command = parsed["cmd"].get<std::string>();
-  if (args != parsed.end() && args->is_object()) invocation.args = std::move(*args);
+  if (args != parsed.end() && args->is_object()) invocation.args.values = std::move(*args);
   return invocation;
 }
 
@@ -81,13 +113,17 @@ bool well_formed(JSCValue* text) {
   return yes;
 }
 
-// A string value as UTF-8; none for another value, or for a string that is not
+// A string value's UTF-8 bytes; none for another value, or for a string that is not
 // well-formed Unicode (a lone surrogate), which is left to its JSON form.
-std::optional<std::string> utf8_of(JSCValue* value) {
+std::optional<GBytesRef> utf8_bytes_of(JSCValue* value) {
   if (!jsc_value_is_string(value) || !well_formed(value)) return std::nullopt;
-  using GBytesRef = std::unique_ptr<GBytes, decltype(&g_bytes_unref)>;
-  const GBytesRef bytes(jsc_value_to_string_as_bytes(value), &g_bytes_unref);
+  GBytesRef bytes(jsc_value_to_string_as_bytes(value), &g_bytes_unref);
   if (!bytes) return std::nullopt;
+  return bytes;
+}
+
+// A short string's text, checked here.
+std::optional<std::string> short_text(const GBytesRef& bytes) {
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
   const std::string_view text = data == nullptr ? std::string_view() : std::string_view(data, size);
@@ -100,22 +136,32 @@ std::optional<std::string> utf8_of(JSCValue* value) {
 // note's body escaped here on the main thread and parsed again by its command. Other
 // values go through their JSON text, and a value that text cannot carry makes the whole
 // object unreadable (discarded), as the text of the whole object would be.
-nlohmann::json read_args(JSCValue* args) {
-  nlohmann::json out = nlohmann::json::object();
+Arguments read_args(JSCValue* args) {
+  Arguments out;
   using Names = std::unique_ptr<gchar*, decltype(&g_strfreev)>;
   const Names names(jsc_value_object_enumerate_properties(args), &g_strfreev);
   if (!names) return out;
   for (gchar** name = names.get(); *name != nullptr; ++name) {
     const JscRef value = own(jsc_value_object_get_property(args, *name));
-    if (auto text = utf8_of(value.get())) {
-      out[*name] = std::move(*text);
-      continue;
+    if (auto bytes = utf8_bytes_of(value.get())) {
+      if (g_bytes_get_size(bytes->get()) >= kLongStringBytes) {
+        out.long_strings.emplace_back(*name, std::move(*bytes));
+        continue;
+      }
+      if (auto text = short_text(*bytes)) {
+        out.values[*name] = std::move(*text);
+        continue;
+      }
     }
     const GText json = own(jsc_value_to_json(value.get(), 0));
     if (!json) continue;  // undefined or a function: JSON leaves the key out
     auto parsed = nlohmann::json::parse(json.get(), nullptr, false);
-    if (parsed.is_discarded()) return parsed;
-    out[*name] = std::move(parsed);
+    if (parsed.is_discarded()) {
+      out.values = std::move(parsed);
+      out.long_strings.clear();
+      return out;
+    }
+    out.values[*name] = std::move(parsed);
   }
   return out;
 }
@@ -156,11 +202,12 @@ gboolean DesktopWindow::on_ipc_message(WebKitUserContentManager*, JSCValue* mess
       resolve({false, json_text(*refused)});
       return TRUE;
     }
-    if (invocation->args.is_discarded()) {
+    auto args = invocation->args.finish();
+    if (args.is_discarded()) {
       resolve({false, json_text("invalid invocation: expected {cmd, args}")});
       return TRUE;
     }
-    if (!plugins::dispatch(*window, command, std::move(invocation->args), resolve)) {
+    if (!plugins::dispatch(*window, command, std::move(args), resolve)) {
       resolve({false, json_text(fmt::format("Command {} not found", command))});
     }
     return TRUE;
@@ -170,7 +217,8 @@ gboolean DesktopWindow::on_ipc_message(WebKitUserContentManager*, JSCValue* mess
     resolve({false, json_text(fmt::format("Command {} not allowed by ACL", command))});
     return TRUE;
   }
-  if (!invoke_handler_with_value(window->services_, command, std::move(invocation->args), resolve)) {
+  auto finish = [args = std::make_shared<Arguments>(std::move(invocation->args))] { return args->finish(); };
+  if (!invoke_handler_finishing_value(window->services_, command, std::move(finish), resolve)) {
     resolve({false, json_text(fmt::format("Command {} not found", command))});
   }
   return TRUE;

@@ -108,12 +108,16 @@ test("a command's arguments reach it as the page wrote them", async (t) => {
     const id = listed.value[0].id;
     // Strings are read from the page's object as text, not through JSON: every one must
     // arrive byte for byte, a NUL, escapes and characters outside the first plane included.
+    // Bodies of a megabyte and more are copied out on the command's thread: the same.
+    const long = (line) => "# Text\n\n" + line.repeat(Math.ceil(1100000 / line.length));
     const bodies = [
       "# Text\n\nplain words\n",
       "# Text\n\nquote \" backslash \\ tab \t bell \u0007 end\n",
       "# Text\n\nNUL \u0000 inside\n",
       "# Text\n\n東京 한국어 émigré 🎉 \u{10FFFF}\n",
       "",
+      long("plain words, a long note\n"),
+      long("émigré 東京 🎉 \u0000 \" \\ tab \t end\n"),
     ];
     for (const body of bodies) {
       const written = await session.invoke("note_write", { id, body, unused: undefined });
@@ -122,9 +126,12 @@ test("a command's arguments reach it as the page wrote them", async (t) => {
       assert.equal((await session.invoke("note_read", { id })).value.body, body);
     }
     // A lone surrogate has no UTF-8 form: refused as before, the file left as it was.
-    const lone = await session.invoke("note_write", { id, body: "# Text\n\n\ud800\n" });
-    assert.deepEqual(lone, { ok: false, error: "invalid args for command `note_write`: expected a JSON object" });
-    assert.equal(readFileSync(join(vault, "Text.md"), "utf8"), "");
+    const last = bodies.at(-1);
+    for (const body of ["# Text\n\n\ud800\n", long("words \ud800 ")]) {
+      const lone = await session.invoke("note_write", { id, body });
+      assert.deepEqual(lone, { ok: false, error: "invalid args for command `note_write`: expected a JSON object" });
+      assert.equal(readFileSync(join(vault, "Text.md"), "utf8"), last);
+    }
     // A missing key and a value of the wrong type are named as before.
     assert.deepEqual(await session.invoke("note_write", { id }), {
       ok: false,
