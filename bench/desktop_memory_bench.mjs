@@ -5,10 +5,11 @@
 // `graph_data` and `search_notes` from the page and parses the answers there. After each
 // round: resident and proportional memory (RSS, PSS) of the window process and of its web
 // process, after the page dropped the answers and a second of quiet.
-import { readFileSync, readdirSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { spawnSync } from "node:child_process";
 import { join } from "node:path";
 import { tempHome, startDisplay, launch, sleep, waitFor } from "../testing/ui/harness.mjs";
+import { webProcessOf } from "./process_stats.mjs";
 
 const binary = process.argv[2] ?? "build/shell/vantorel";
 const writer = process.argv[3] ?? "build/bench/desktop_vault_writer";
@@ -33,19 +34,6 @@ function memoryMb(pid) {
   const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
   const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(rollup)[1]) / 1024;
   return { rss: field("Rss"), pss: field("Pss") };
-}
-
-function webProcessOf(pid) {
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      const name = readFileSync(`/proc/${entry}/comm`, "utf8").trim();
-      if (parent === pid && name.startsWith("WebKitWebProces")) return Number(entry);
-    } catch {}
-  }
-  return undefined;
 }
 
 const { display, child: xvfb } = await startDisplay();

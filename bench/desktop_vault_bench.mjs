@@ -2,10 +2,14 @@
 //   node bench/desktop_vault_bench.mjs [build/shell/vantorel] [build/bench/desktop_vault_writer]
 // Program start to the vault route's first painted frame (median of 5 starts), and in the
 // search palette the time from the last keystroke to the results painted, beside
-// `search_notes` alone through the same bridge.
+// `search_notes` alone through the same bridge. Last, what the open palette costs the web
+// process in CPU time, which does not depend on the load the way wall times do: per second
+// while it sits idle with the caret blinking in its field, and per frame in which only one
+// row's highlight changes (field unfocused, so no caret frames come in between).
 import { spawnSync } from "node:child_process";
 import { join } from "node:path";
-import { tempHome, startDisplay, launch, waitFor } from "../testing/ui/harness.mjs";
+import { tempHome, startDisplay, launch, sleep, waitFor } from "../testing/ui/harness.mjs";
+import { cpuMs, webProcessOf } from "./process_stats.mjs";
 
 const binary = process.argv[2] ?? "build/shell/vantorel";
 const writer = process.argv[3] ?? "build/bench/desktop_vault_writer";
@@ -62,6 +66,36 @@ const PALETTE_QUERY = `
   await frame();
   return { alone, palette: performance.now() - started - debounceMs };`;
 
+// In the page: `frames` frames, each moving the highlight to the next result row.
+const HIGHLIGHT_FRAMES = `
+  const [frames] = arguments;
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  const rows = [...document.querySelectorAll(".vt-palette-row")];
+  for (let i = 1; i <= frames; i++) {
+    rows[i % rows.length].dispatchEvent(new MouseEvent("mouseenter"));
+    await frame();
+  }
+  await frame();
+  return rows.length;`;
+const IDLE_MS = 5000;
+const FRAME_BATCHES = 3;
+const FRAMES_PER_BATCH = 8;
+
+// Web process CPU time with the palette open on the last query's results.
+async function paletteCpu(app) {
+  const web = webProcessOf(app.app.pid);
+  await sleep(1000);
+  let before = cpuMs(web);
+  await sleep(IDLE_MS);
+  const idlePerSecond = ((cpuMs(web) - before) * 1000) / IDLE_MS;
+  await app.session.execute("document.activeElement?.blur();");
+  await sleep(1000);
+  before = cpuMs(web);
+  for (let batch = 0; batch < FRAME_BATCHES; batch++) await app.session.execute(HIGHLIGHT_FRAMES, [FRAMES_PER_BATCH]);
+  const perFrame = (cpuMs(web) - before) / (FRAME_BATCHES * FRAMES_PER_BATCH);
+  return { idlePerSecond, perFrame };
+}
+
 const home = tempHome();
 const { display, child: xvfb } = await startDisplay();
 try {
@@ -88,6 +122,7 @@ try {
           if (timed.palette === null) palette.missed.push(query);
           else palette.palette.push(timed.palette);
         }
+        palette.cpu = await paletteCpu(app);
       }
     } finally {
       await app.close();
@@ -100,6 +135,8 @@ try {
   console.log(`over ${QUERIES.length} queries (the pause of ${DEBOUNCE_MS} ms in typing taken out of the palette's figures)`);
   console.log(line("  palette, last keystroke to results painted", palette.palette));
   console.log(line("  search_notes alone", palette.alone));
+  console.log(`  web process CPU with the palette open: idle ${palette.cpu.idlePerSecond.toFixed(0)} ms/s, ` +
+    `${palette.cpu.perFrame.toFixed(0)} ms per frame changing one row's highlight`);
   if (palette.missed.length > 0) console.log(`  not painted within 5 s: ${JSON.stringify(palette.missed)}`);
 } finally {
   await xvfb.kill();
