@@ -9,6 +9,8 @@ import { renderMarkdownImage, type ImageUrlResolver } from "./embeds";
 import { highlightExtension, linkExtension, mathExtension } from "./syntax";
 import { keepAsIs, type HoldGenerated } from "./generatedParts";
 import { anchoredRulesExtension } from "./anchoredRules";
+import { GeneratedMemo } from "./generatedMemo";
+import { typesetMath, type Typeset } from "./math";
 
 export interface MarkdownOptions {
   /** Resolves an image target or Markdown image source to a URL the page can load. */
@@ -19,8 +21,8 @@ export interface MarkdownOptions {
 
 // Code a grammar coloured is held like math; code left as it was is escaped by marked-highlight,
 // which only takes the returned text as HTML when it differs from the code.
-function highlighted(code: string, language: string, hold: HoldGenerated): string {
-  const html = highlightCode(code, language);
+function highlighted(code: string, language: string, hold: HoldGenerated, memo: GeneratedMemo): string {
+  const html = memo.get(`code\0${language}\0${code}`, () => highlightCode(code, language));
   return html === code ? code : hold(html);
 }
 
@@ -28,11 +30,13 @@ function highlighted(code: string, language: string, hold: HoldGenerated): strin
 export function createMarkdownRenderer(options: MarkdownOptions = {}): Marked {
   const { imageUrl, holdGenerated } = options;
   const hold = holdGenerated ?? keepAsIs;
+  const memo = new GeneratedMemo();
+  const typeset: Typeset = (tex, displayMode) => memo.get(`math\0${displayMode}\0${tex}`, () => typesetMath(tex, displayMode));
   return new Marked({ async: false, gfm: true, breaks: true })
     .use(anchoredRulesExtension())
-    .use(markedHighlight({ langPrefix: "language-", highlight: (code, language) => highlighted(code, language, hold) }))
+    .use(markedHighlight({ langPrefix: "language-", highlight: (code, language) => highlighted(code, language, hold, memo) }))
     .use(markedCjkFriendly())
-    .use(mathExtension(hold))
+    .use(mathExtension(hold, typeset))
     .use(calloutExtension)
     .use(linkExtension(imageUrl))
     .use(highlightExtension)

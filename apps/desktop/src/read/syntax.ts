@@ -3,7 +3,7 @@
 import type { MarkedExtension, TokenizerAndRendererExtension, Tokens } from "marked";
 import { escapeHtml } from "./escape";
 import { renderEmbed, type ImageUrlResolver } from "./embeds";
-import { renderMathBlock, renderMathInline } from "./math";
+import { renderMathBlock, renderMathInline, type Typeset } from "./math";
 import type { HoldGenerated } from "./generatedParts";
 
 type Extension = TokenizerAndRendererExtension;
@@ -27,7 +27,7 @@ function blockStart(src: string, marker: string): number | undefined {
   return indexOrUndefined((paragraphEnd < 0 ? src : src.slice(0, paragraphEnd)).indexOf(marker));
 }
 
-const mathBlock = (hold?: HoldGenerated): Extension => ({
+const mathBlock = (hold?: HoldGenerated, typeset?: Typeset): Extension => ({
   name: "mathBlock",
   level: "block",
   start: (src) => blockStart(src, "$$"),
@@ -35,10 +35,10 @@ const mathBlock = (hold?: HoldGenerated): Extension => ({
     const match = MATH_BLOCK.exec(src);
     if (match) return { type: "mathBlock", raw: match[0], text: match[1].trim() };
   },
-  renderer: (token) => renderMathBlock(token.text, hold),
+  renderer: (token) => renderMathBlock(token.text, hold, typeset),
 });
 
-const mathInline = (hold?: HoldGenerated): Extension => ({
+const mathInline = (hold?: HoldGenerated, typeset?: Typeset): Extension => ({
   name: "mathInline",
   level: "inline",
   start: (src) => indexOrUndefined(src.indexOf("$")),
@@ -46,7 +46,7 @@ const mathInline = (hold?: HoldGenerated): Extension => ({
     const match = MATH_INLINE.exec(src);
     if (match) return { type: "mathInline", raw: match[0], text: match[1] };
   },
-  renderer: (token) => renderMathInline(token.text, hold),
+  renderer: (token) => renderMathInline(token.text, hold, typeset),
 });
 
 function wikilinkEmbed(imageUrl: ImageUrlResolver | undefined): Extension {
@@ -120,8 +120,8 @@ const comment: Extension = {
   renderer: () => "",
 };
 
-export function mathExtension(hold?: HoldGenerated): MarkedExtension {
-  return { extensions: [mathBlock(hold), mathInline(hold)] };
+export function mathExtension(hold?: HoldGenerated, typeset?: Typeset): MarkedExtension {
+  return { extensions: [mathBlock(hold, typeset), mathInline(hold, typeset)] };
 }
 
 export function linkExtension(imageUrl: ImageUrlResolver | undefined): MarkedExtension {
