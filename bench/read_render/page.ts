@@ -17,11 +17,11 @@ function measure(render: (text: string) => DocumentFragment, text: string): numb
 }
 
 const imageUrl = (t: string) => `asset://localhost/${encodeURIComponent(`/vault/${t}`)}`;
-const safe = createSafeRenderer({ imageUrl });
-const ours = (text: string) => safe.page(text);
+// A fresh renderer per run: a renderer keeps the math and code it has generated, and a
+// page drawn again by the same one would time only the cached remainder.
+const ours = (text: string) => createSafeRenderer({ imageUrl }).page(text);
 // The page the read view shows must be node for node the whole page sanitised in one pass.
-const marked = createMarkdownRenderer({ imageUrl });
-const whole = (text: string) => sanitizeToFragment(renderPage(marked, text));
+const whole = (text: string) => sanitizeToFragment(renderPage(createMarkdownRenderer({ imageUrl }), text));
 const sameAsWhole = (text: string) => ours(text).isEqualNode(whole(text));
 // Same-run reference: the bare libraries (marked with GFM and breaks, DOMPurify's defaults).
 const bare = new Marked({ gfm: true, breaks: true });

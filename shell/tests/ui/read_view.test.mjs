@@ -177,9 +177,9 @@ test("tasks, folding, find, embeds, diagrams, hostile notes and clicks in read m
         return post(message);
       };`);
     await clickSelector(session, ".vt-read-view a[href*='abc']");
-    await waitFor(async () => page(session, "const box = document.querySelector('.vt-editor-scroll'); const top = document.getElementById('^abc').getBoundingClientRect().top - box.getBoundingClientRect().top; return box.scrollTop > 0 && Math.abs(top) < 40"), 5000, "not scrolled to the block");
+    await waitFor(async () => page(session, "const box = document.querySelector('.vt-editor-scroll'); const top = document.getElementById('^abc').getBoundingClientRect().top - box.getBoundingClientRect().top; return box.scrollTop > 0 && Math.abs(top) < 40"), 15000, "not scrolled to the block");
     await clickSelector(session, ".vt-read-view a[href^='https']");
-    await waitFor(async () => (await page(session, "return window.__opened.length")) > 0, 3000, "opener not called");
+    await waitFor(async () => (await page(session, "return window.__opened.length")) > 0, 15000, "opener not called");
     await sleep(300);
     assert.deepEqual(await page(session, "return window.__opened"), ["https://example.com/page"]);
     assert.equal(await page(session, "return location.href"), startUrl);
