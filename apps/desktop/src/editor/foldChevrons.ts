@@ -19,9 +19,12 @@ function foldedAt(state: EditorState, from: number): { from: number; to: number 
   return found;
 }
 
+/**
+ * The chevron finds its line when clicked rather than keeping a position, so typing above it does not
+ * make it unequal to its redrawn self and its element is kept.
+ */
 class FoldChevron extends WidgetType {
   constructor(
-    readonly from: number,
     readonly folded: boolean,
     readonly list: boolean,
   ) {
@@ -29,7 +32,7 @@ class FoldChevron extends WidgetType {
   }
 
   eq(other: FoldChevron): boolean {
-    return other.from === this.from && other.folded === this.folded && other.list === this.list;
+    return other.folded === this.folded && other.list === this.list;
   }
 
   toDOM(view: EditorView): HTMLElement {
@@ -42,12 +45,12 @@ class FoldChevron extends WidgetType {
     el.addEventListener("mousedown", (e) => e.stopPropagation(), true);
     el.addEventListener("click", (e) => {
       e.preventDefault();
-      const folded = foldedAt(view.state, this.from);
+      const line = view.state.doc.lineAt(view.posAtDOM(el));
+      const folded = foldedAt(view.state, line.to);
       if (folded) {
         view.dispatch({ effects: unfoldEffect.of(folded) });
         return;
       }
-      const line = view.state.doc.lineAt(this.from);
       const range = foldRangeAt(view.state.doc, line.number);
       if (range) view.dispatch({ effects: foldEffect.of({ from: range.from, to: range.to }) });
     });
@@ -68,7 +71,7 @@ function chevrons(view: EditorView): DecorationSet {
       pos = line.to + 1;
       const range = foldRangeAt(state.doc, line.number, true);
       if (!range) continue;
-      const widget = new FoldChevron(range.from, foldedAt(state, range.from) !== null, range.list);
+      const widget = new FoldChevron(foldedAt(state, range.from) !== null, range.list);
       ranges.push(Decoration.widget({ widget, side: -1 }).range(line.from));
     }
   }
