@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "vantorel_core/path_text.hpp"
 
@@ -30,6 +31,32 @@ void append_float(std::string& out, Float value) {
   char buffer[40];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);
+}
+
+// The first byte at or after `pos` that is not ASCII, or the text's size; eight bytes at
+// a time, as most of the wire's text is ASCII.
+std::size_t skip_ascii(std::string_view text, std::size_t pos) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  for (std::uint64_t word = 0; pos + sizeof word <= text.size(); pos += sizeof word) {
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  return pos;
+}
+
+// The scalar value of the well-formed sequence of `length` bytes at text[pos].
+char32_t decode_sequence(std::string_view text, std::size_t pos, int length) {
+  static constexpr unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t value = static_cast<unsigned char>(text[pos]) & kLeadBits[length];
+  for (int i = 1; i < length; ++i) value = (value << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+  return value;
+}
+
+void append_unit_escape(std::string& out, unsigned unit) {
+  const char escape[] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
+                         kHex[unit & 0xF]};
+  out.append(escape, sizeof escape);
 }
 
 }  // namespace
@@ -89,6 +116,40 @@ std::string json_string(std::string_view text) {
   std::string out;
   append_json_string(out, text);
   return out;
+}
+
+std::optional<AsciiForm> measure_ascii_form(std::string_view json) {
+  AsciiForm form{json.size(), json.size()};
+  for (std::size_t pos = skip_ascii(json, 0); pos < json.size(); pos = skip_ascii(json, pos)) {
+    const int length = vantorel_core::path_text::sequence_length(json, pos);
+    if (length < 0) return std::nullopt;
+    // Two, three or four bytes become one escape of six, or a pair of them for the four
+    // bytes, which the engine also counts as two units.
+    const std::size_t units = length == 4 ? 2 : 1;
+    form.bytes += 6 * units - static_cast<std::size_t>(length);
+    form.utf16_units += units - static_cast<std::size_t>(length);
+    pos += static_cast<std::size_t>(length);
+  }
+  return form;
+}
+
+void append_ascii_form(std::string& out, std::string_view json) {
+  std::size_t run_start = 0;
+  for (std::size_t pos = skip_ascii(json, 0); pos < json.size(); pos = skip_ascii(json, pos)) {
+    out.append(json.data() + run_start, pos - run_start);
+    const int length = vantorel_core::path_text::sequence_length(json, pos);
+    const char32_t value = decode_sequence(json, pos, length);
+    if (value > 0xFFFF) {
+      const char32_t offset = value - 0x10000;
+      append_unit_escape(out, 0xD800 + (offset >> 10));
+      append_unit_escape(out, 0xDC00 + (offset & 0x3FF));
+    } else {
+      append_unit_escape(out, value);
+    }
+    pos += static_cast<std::size_t>(length);
+    run_start = pos;
+  }
+  out.append(json.data() + run_start, json.size() - run_start);
 }
 
 void JsonWriter::key(std::string_view name) {
