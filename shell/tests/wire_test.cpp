@@ -1,6 +1,7 @@
 // Tests of the page's wire format: numbers, strings, records and decoding
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -63,12 +64,27 @@ TEST(WireWriterTest, AsciiFormEscapesEveryOtherCharacterToTheSameValue) {
   for (const auto& c : cases) {
     const auto form = wire::measure_ascii_form(c.json);
     ASSERT_TRUE(form.has_value()) << c.json;
-    std::string ascii = "<";
-    wire::append_ascii_form(ascii, c.json);
-    EXPECT_EQ(ascii, "<" + c.ascii) << c.json;
+    std::string enclosed = c.json;
+    wire::enclose_ascii_form(enclosed, *form, R"({"data":)", "}");
+    EXPECT_EQ(enclosed, R"({"data":)" + c.ascii + "}") << c.json;
     EXPECT_EQ(form->bytes, c.ascii.size()) << c.json;
     EXPECT_EQ(form->utf16_units, c.utf16_units) << c.json;
     EXPECT_EQ(nlohmann::json::parse(c.ascii), nlohmann::json::parse(c.json)) << c.json;
+  }
+  // Characters at every offset from the 8-byte words the ASCII runs are read in, in a
+  // buffer with room to spare and in one without.
+  std::string mixed = "[";
+  for (int offset = 0; offset < 24; ++offset) {
+    mixed += "\"" + std::string(offset, 'a') + "\xC3\xA9" + std::string(offset % 9, 'b') + "\xE2\x80\xA6\xF0\x9F\x8C\xB2\",";
+  }
+  mixed += "0]";
+  for (const bool spare : {true, false}) {
+    std::string enclosed = mixed;
+    if (spare) enclosed.reserve(4 * mixed.size());
+    else enclosed.shrink_to_fit();
+    wire::enclose_ascii_form(enclosed, *wire::measure_ascii_form(mixed), "{\"d\":", "}");
+    EXPECT_TRUE(std::all_of(enclosed.begin(), enclosed.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    EXPECT_EQ(nlohmann::json::parse(enclosed), (nlohmann::json{{"d", nlohmann::json::parse(mixed)}}));
   }
   // Text that is not well-formed UTF-8 has no ASCII form.
   for (const std::string bad : {"\"a\xff\"", "\"\xE6\x97\"", "\"\xED\xA0\x80\"", "\"\xC3"}) {

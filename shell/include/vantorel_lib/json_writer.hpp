@@ -70,7 +70,9 @@ struct AsciiForm {
 };
 // The ASCII form's measure; none for text that is not well-formed UTF-8.
 std::optional<AsciiForm> measure_ascii_form(std::string_view json);
-// Appends the ASCII form of well-formed UTF-8 JSON text.
-void append_ascii_form(std::string& out, std::string_view json);
+// Well-formed UTF-8 JSON text `json` (measured as `form`) becomes `head`, its ASCII form,
+// then `tail`, in its own buffer where that has room: a large text is not copied to
+// fresh memory.
+void enclose_ascii_form(std::string& json, const AsciiForm& form, std::string_view head, std::string_view tail);
 
 }  // namespace vantorel_lib::wire

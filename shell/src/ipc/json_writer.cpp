@@ -53,10 +53,32 @@ char32_t decode_sequence(std::string_view text, std::size_t pos, int length) {
   return value;
 }
 
-void append_unit_escape(std::string& out, unsigned unit) {
-  const char escape[] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
-                         kHex[unit & 0xF]};
-  out.append(escape, sizeof escape);
+// The \u escape of one character (a surrogate pair above U+FFFF) into `escape`; its length.
+std::size_t write_escape(char32_t value, char (&escape)[12]) {
+  const auto unit = [&](std::size_t at, unsigned code) {
+    const char text[] = {'\\', 'u', kHex[(code >> 12) & 0xF], kHex[(code >> 8) & 0xF], kHex[(code >> 4) & 0xF],
+                         kHex[code & 0xF]};
+    std::memcpy(escape + at, text, sizeof text);
+  };
+  if (value <= 0xFFFF) {
+    unit(0, value);
+    return 6;
+  }
+  const char32_t offset = value - 0x10000;
+  unit(0, 0xD800 + (offset >> 10));
+  unit(6, 0xDC00 + (offset & 0x3FF));
+  return 12;
+}
+
+// The start of the ASCII run that ends at `end` (eight bytes at a time, backwards).
+std::size_t ascii_run_start(const char* data, std::size_t end) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  for (std::uint64_t word = 0; end >= sizeof word; end -= sizeof word) {
+    std::memcpy(&word, data + end - sizeof word, sizeof word);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (end > 0 && static_cast<unsigned char>(data[end - 1]) < 0x80) --end;
+  return end;
 }
 
 }  // namespace
@@ -133,23 +155,31 @@ std::optional<AsciiForm> measure_ascii_form(std::string_view json) {
   return form;
 }
 
-void append_ascii_form(std::string& out, std::string_view json) {
-  std::size_t run_start = 0;
-  for (std::size_t pos = skip_ascii(json, 0); pos < json.size(); pos = skip_ascii(json, pos)) {
-    out.append(json.data() + run_start, pos - run_start);
-    const int length = vantorel_core::path_text::sequence_length(json, pos);
-    const char32_t value = decode_sequence(json, pos, length);
-    if (value > 0xFFFF) {
-      const char32_t offset = value - 0x10000;
-      append_unit_escape(out, 0xD800 + (offset >> 10));
-      append_unit_escape(out, 0xDC00 + (offset & 0x3FF));
-    } else {
-      append_unit_escape(out, value);
-    }
-    pos += static_cast<std::size_t>(length);
-    run_start = pos;
+void enclose_ascii_form(std::string& json, const AsciiForm& form, std::string_view head, std::string_view tail) {
+  const std::size_t old_size = json.size();
+  json.resize(head.size() + form.bytes + tail.size());
+  char* const data = json.data();
+  std::memcpy(data + head.size() + form.bytes, tail.data(), tail.size());
+  // Written from the back: the ASCII form is never shorter, so what is still to be read
+  // always lies before what has been written.
+  std::size_t from = old_size;
+  std::size_t to = head.size() + form.bytes;
+  while (true) {
+    const std::size_t run = ascii_run_start(data, from);
+    to -= from - run;
+    std::memmove(data + to, data + run, from - run);
+    from = run;
+    if (from == 0) break;
+    std::size_t lead = from - 1;
+    while ((static_cast<unsigned char>(data[lead]) & 0xC0) == 0x80) --lead;  // back over continuation bytes
+    char escape[12];
+    const std::size_t length = write_escape(
+        decode_sequence(std::string_view(data, old_size), lead, static_cast<int>(from - lead)), escape);
+    to -= length;
+    std::memcpy(data + to, escape, length);
+    from = lead;
   }
-  out.append(json.data() + run_start, json.size() - run_start);
+  std::memcpy(data, head.data(), head.size());
 }
 
 void JsonWriter::key(std::string_view name) {
