@@ -1,6 +1,7 @@
 // Tests of the page's wire format: numbers, strings, records and decoding
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -43,6 +44,61 @@ TEST(WireWriterTest, StringsAreEscapedAndRepairedToValidUtf8) {
     EXPECT_EQ(written, c.out) << c.in;
     EXPECT_TRUE(nlohmann::json::accept(written)) << c.in;
   }
+}
+
+TEST(WireWriterTest, AsciiFormEscapesEveryOtherCharacterToTheSameValue) {
+  struct Case {
+    std::string json;
+    std::string ascii;
+    std::size_t utf16_units;
+  };
+  const Case cases[] = {
+      {R"({"a":"plain \"q\" \\"})", R"({"a":"plain \"q\" \\"})", 22},
+      {"\"caf\xC3\xA9\"", R"("caf\u00e9")", 6},                        // two bytes
+      {"[\"words\xE2\x80\xA6\",1]", R"(["words\u2026",1])", 12},        // three bytes
+      {"\"\xF0\x9F\x8C\xB2!\"", R"("\ud83c\udf32!")", 5},              // four bytes: a surrogate pair
+      {"\"\xEF\xBF\xBD\xEF\xBF\xBF\"", R"("\ufffd\uffff")", 4},
+      {"{\"\xE6\x97\xA5\":\"\\\\\xC3\xA9\\\"\"}", R"({"\u65e5":"\\\u00e9\""})", 13},  // escapes beside
+      {"\"0123456\xC3\xA9" "89abcdef\xC3\xA9\"", R"("0123456\u00e989abcdef\u00e9")", 19},  // across 8-byte words
+  };
+  for (const auto& c : cases) {
+    const auto form = wire::measure_ascii_form(c.json);
+    ASSERT_TRUE(form.has_value()) << c.json;
+    std::string enclosed = c.json;
+    wire::enclose_ascii_form(enclosed, *form, R"({"data":)", "}");
+    EXPECT_EQ(enclosed, R"({"data":)" + c.ascii + "}") << c.json;
+    EXPECT_EQ(form->bytes, c.ascii.size()) << c.json;
+    EXPECT_EQ(form->utf16_units, c.utf16_units) << c.json;
+    EXPECT_EQ(nlohmann::json::parse(c.ascii), nlohmann::json::parse(c.json)) << c.json;
+  }
+  // Characters at every offset from the 8-byte words the ASCII runs are read in, in a
+  // buffer with room to spare and in one without.
+  std::string mixed = "[";
+  for (int offset = 0; offset < 24; ++offset) {
+    mixed += "\"" + std::string(offset, 'a') + "\xC3\xA9" + std::string(offset % 9, 'b') + "\xE2\x80\xA6\xF0\x9F\x8C\xB2\",";
+  }
+  mixed += "0]";
+  for (const bool spare : {true, false}) {
+    std::string enclosed = mixed;
+    if (spare) enclosed.reserve(4 * mixed.size());
+    else enclosed.shrink_to_fit();
+    wire::enclose_ascii_form(enclosed, *wire::measure_ascii_form(mixed), "{\"d\":", "}");
+    EXPECT_TRUE(std::all_of(enclosed.begin(), enclosed.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    EXPECT_EQ(nlohmann::json::parse(enclosed), (nlohmann::json{{"d", nlohmann::json::parse(mixed)}}));
+  }
+  // Text that is not well-formed UTF-8 has no ASCII form.
+  for (const std::string bad : {"\"a\xff\"", "\"\xE6\x97\"", "\"\xED\xA0\x80\"", "\"\xC3"}) {
+    EXPECT_FALSE(wire::measure_ascii_form(bad).has_value()) << bad;
+  }
+}
+
+TEST(WireWriterTest, AsciiFormIsChosenOnlyWhereTheEngineHoldsItInLess) {
+  // A few non-ASCII characters in English text: far smaller than the text at two bytes a
+  // character. Text mostly in Japanese: six bytes a character against two.
+  const std::string english = to_json(std::string(1000, 'a') + "\xE2\x80\xA6");
+  const std::string japanese = to_json(std::string("ab\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"));
+  EXPECT_TRUE(wire::measure_ascii_form(english)->smaller());
+  EXPECT_FALSE(wire::measure_ascii_form(japanese)->smaller());
 }
 
 TEST(WireWriterTest, RecordsKeepDeclaredOrderAndWriteEmptyOptionalsAsNull) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,5 +57,22 @@ void append_json_string(std::string& out, std::string_view text);
 
 // A JSON string value on its own, e.g. "\"pong\"".
 std::string json_string(std::string_view text);
+
+// JSON text in pure ASCII: every other character written as its \u escape (a surrogate
+// pair above U+FFFF), which JSON.parse reads back as the same value. A JavaScript engine
+// holds pure-ASCII text at one byte a character, but the whole text at two bytes a
+// character as soon as one other character is in it.
+struct AsciiForm {
+  std::size_t bytes;        // the size of the ASCII form
+  std::size_t utf16_units;  // the text's length as the engine counts it
+  // Whether the engine holds the ASCII form in less memory than the text as it is.
+  bool smaller() const { return bytes <= 2 * utf16_units; }
+};
+// The ASCII form's measure; none for text that is not well-formed UTF-8.
+std::optional<AsciiForm> measure_ascii_form(std::string_view json);
+// Well-formed UTF-8 JSON text `json` (measured as `form`) becomes `head`, its ASCII form,
+// then `tail`, in its own buffer where that has room: a large text is not copied to
+// fresh memory.
+void enclose_ascii_form(std::string& json, const AsciiForm& form, std::string_view head, std::string_view tail);
 
 }  // namespace vantorel_lib::wire

@@ -177,11 +177,22 @@ template <class T>
 struct Traits<std::vector<T>> {
   static constexpr std::size_t kBytesPerItemGuess = Record<T> ? 256 : 16;
   static TypeDesc desc(RecordCollection& records) { return TypeDesc::list(Traits<T>::desc(records)); }
+  // Items written before the buffer is sized again from their measured average.
+  static constexpr std::size_t kSampleItems = 64;
   static void write(JsonWriter& out, const std::vector<T>& values) {
-    // Long lists are the large answers: grow the buffer once rather than by doubling.
-    out.reserve(out.text().size() + values.size() * kBytesPerItemGuess);
+    // Long lists are the large answers: the buffer is sized once from a guess and once
+    // from the first items, never grown by doubling, which would copy the text and touch
+    // fresh memory twice its size.
+    const std::size_t start = out.text().size();
+    out.reserve(start + values.size() * kBytesPerItemGuess);
     out.begin_array();
-    for (const auto& value : values) Traits<T>::write(out, value);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i == kSampleItems && values.size() > 2 * kSampleItems) {
+        const std::size_t per_item = (out.text().size() - start) / kSampleItems + 1;
+        out.reserve(start + values.size() * per_item + values.size() * per_item / 8);
+      }
+      Traits<T>::write(out, values[i]);
+    }
     out.end_array();
   }
   static DecodeError decode(const Json& in, std::vector<T>& values) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "vantorel_core/path_text.hpp"
 
@@ -30,6 +31,54 @@ void append_float(std::string& out, Float value) {
   char buffer[40];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);
+}
+
+// The first byte at or after `pos` that is not ASCII, or the text's size; eight bytes at
+// a time, as most of the wire's text is ASCII.
+std::size_t skip_ascii(std::string_view text, std::size_t pos) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  for (std::uint64_t word = 0; pos + sizeof word <= text.size(); pos += sizeof word) {
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  return pos;
+}
+
+// The scalar value of the well-formed sequence of `length` bytes at text[pos].
+char32_t decode_sequence(std::string_view text, std::size_t pos, int length) {
+  static constexpr unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t value = static_cast<unsigned char>(text[pos]) & kLeadBits[length];
+  for (int i = 1; i < length; ++i) value = (value << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+  return value;
+}
+
+// The \u escape of one character (a surrogate pair above U+FFFF) into `escape`; its length.
+std::size_t write_escape(char32_t value, char (&escape)[12]) {
+  const auto unit = [&](std::size_t at, unsigned code) {
+    const char text[] = {'\\', 'u', kHex[(code >> 12) & 0xF], kHex[(code >> 8) & 0xF], kHex[(code >> 4) & 0xF],
+                         kHex[code & 0xF]};
+    std::memcpy(escape + at, text, sizeof text);
+  };
+  if (value <= 0xFFFF) {
+    unit(0, value);
+    return 6;
+  }
+  const char32_t offset = value - 0x10000;
+  unit(0, 0xD800 + (offset >> 10));
+  unit(6, 0xDC00 + (offset & 0x3FF));
+  return 12;
+}
+
+// The start of the ASCII run that ends at `end` (eight bytes at a time, backwards).
+std::size_t ascii_run_start(const char* data, std::size_t end) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  for (std::uint64_t word = 0; end >= sizeof word; end -= sizeof word) {
+    std::memcpy(&word, data + end - sizeof word, sizeof word);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (end > 0 && static_cast<unsigned char>(data[end - 1]) < 0x80) --end;
+  return end;
 }
 
 }  // namespace
@@ -89,6 +138,48 @@ std::string json_string(std::string_view text) {
   std::string out;
   append_json_string(out, text);
   return out;
+}
+
+std::optional<AsciiForm> measure_ascii_form(std::string_view json) {
+  AsciiForm form{json.size(), json.size()};
+  for (std::size_t pos = skip_ascii(json, 0); pos < json.size(); pos = skip_ascii(json, pos)) {
+    const int length = vantorel_core::path_text::sequence_length(json, pos);
+    if (length < 0) return std::nullopt;
+    // Two, three or four bytes become one escape of six, or a pair of them for the four
+    // bytes, which the engine also counts as two units.
+    const std::size_t units = length == 4 ? 2 : 1;
+    form.bytes += 6 * units - static_cast<std::size_t>(length);
+    form.utf16_units += units - static_cast<std::size_t>(length);
+    pos += static_cast<std::size_t>(length);
+  }
+  return form;
+}
+
+void enclose_ascii_form(std::string& json, const AsciiForm& form, std::string_view head, std::string_view tail) {
+  const std::size_t old_size = json.size();
+  json.resize(head.size() + form.bytes + tail.size());
+  char* const data = json.data();
+  std::memcpy(data + head.size() + form.bytes, tail.data(), tail.size());
+  // Written from the back: the ASCII form is never shorter, so what is still to be read
+  // always lies before what has been written.
+  std::size_t from = old_size;
+  std::size_t to = head.size() + form.bytes;
+  while (true) {
+    const std::size_t run = ascii_run_start(data, from);
+    to -= from - run;
+    std::memmove(data + to, data + run, from - run);
+    from = run;
+    if (from == 0) break;
+    std::size_t lead = from - 1;
+    while ((static_cast<unsigned char>(data[lead]) & 0xC0) == 0x80) --lead;  // back over continuation bytes
+    char escape[12];
+    const std::size_t length = write_escape(
+        decode_sequence(std::string_view(data, old_size), lead, static_cast<int>(from - lead)), escape);
+    to -= length;
+    std::memcpy(data + to, escape, length);
+    from = lead;
+  }
+  std::memcpy(data, head.data(), head.size());
 }
 
 void JsonWriter::key(std::string_view name) {

@@ -16,6 +16,7 @@
 #include "plugins.hpp"
 #include "reply_book.hpp"
 #include "vantorel_lib/grants.hpp"
+#include "vantorel_lib/json_writer.hpp"
 #include "vantorel_storage/unicode.hpp"
 
 namespace vantorel_lib::webview {
@@ -28,13 +29,18 @@ InvokeResolver resolver_for(std::weak_ptr<ReplyBook> book, std::uint64_t id) {
   auto answered = std::make_shared<std::atomic<bool>>(false);
   return [book = std::move(book), id, answered](InvokeAnswer answer) {
     if (answered->exchange(true)) return;
-    // Written once, and the value's own text let go at once: a big note's reply is
-    // held twice at most, briefly.
     const std::string_view head = answer.ok ? R"({"ok":true,"data":)" : R"({"ok":false,"error":)";
-    std::string envelope;
-    envelope.reserve(head.size() + answer.json.size() + 1);
-    envelope.append(head).append(answer.json).push_back('}');
-    std::string().swap(answer.json);
+    // Sent as ASCII where that is the smaller form for the page's engine: one "…" in an
+    // excerpt would otherwise make every copy of a whole-vault list on its way to the
+    // page twice as large. Made in the answer's own buffer, which has room to spare.
+    std::string envelope = std::move(answer.json);
+    const auto ascii = wire::measure_ascii_form(envelope);
+    if (ascii && ascii->smaller()) {
+      wire::enclose_ascii_form(envelope, *ascii, head, "}");
+    } else {
+      envelope.insert(0, head);
+      envelope.push_back('}');
+    }
     post_to_main([book, id, envelope = std::move(envelope)] {
       if (auto live = book.lock()) live->answer(id, envelope);
     });

@@ -82,8 +82,12 @@ test("replies arrive as JSON text and records keep their declared key order", as
       const raw = await window.webkit.messageHandlers.ipc.postMessage({ cmd: "note_read", args: { id: arguments[0] } });
       const after = await window.webkit.messageHandlers.ipc.postMessage({ cmd: "ping", args: {} });
       const envelope = JSON.parse(raw);
-      return { rawType: typeof raw, length: raw.length, ok: envelope.ok, body: envelope.data?.body, after };`, [ids.Keys]);
+      return { rawType: typeof raw, length: raw.length, ascii: /^[\\x00-\\x7f]*$/.test(raw), ok: envelope.ok,
+               body: envelope.data?.body, after };`, [ids.Keys]);
     assert.equal(big.rawType, "string");
+    // Mostly English text: sent with its other characters escaped, so that the page's
+    // engine holds it at one byte a character.
+    assert.equal(big.ascii, true);
     assert.ok(big.length > 2 ** 20, `reply of ${big.length} characters`);
     assert.equal(big.ok, true);
     assert.equal(big.body, body);
