@@ -74,6 +74,41 @@ try {
     );
     console.log(`notes_list of ${listCall[1]} notes from the page: ${listCall[0].toFixed(1)} ms`);
 
+    // The floor under the scrolling figures: the same scroll over a plain page of lines of text filling the
+    // same window, with the program's own page hidden meanwhile.
+    const floor = await inPage(
+      session,
+      `const root = document.getElementById("root");
+       const plain = document.createElement("div");
+       plain.style.cssText = "position:fixed;inset:0;overflow-y:auto;background:#fff;color:#000;font:13px sans-serif";
+       plain.textContent = Array.from({ length: 10000 }, (_, i) => "Line " + i + " of a plain page").join("\\n");
+       plain.style.whiteSpace = "pre";
+       root.style.display = "none";
+       document.body.append(plain);
+       try {
+         const idle = [];
+         let last = await new Promise((r) => requestAnimationFrame(r));
+         for (let i = 0; i < 60; i++) {
+           const now = await new Promise((r) => requestAnimationFrame(r));
+           idle.push(now - last);
+           last = now;
+         }
+         const scrolled = [];
+         for (let i = 0; i < 200; i++) {
+           plain.scrollTop += 400;
+           const now = await new Promise((r) => requestAnimationFrame(r));
+           scrolled.push(now - last);
+           last = now;
+         }
+         return { idle, scrolled };
+       } finally {
+         plain.remove();
+         root.style.display = "";
+       }`,
+    );
+    console.log(`floor: frame interval of an unchanged page: ${summary(floor.idle)}`);
+    console.log(`floor: frame interval while scrolling a plain page: ${summary(floor.scrolled)}`);
+
     // Times each reveal step's script (the observer's callback, which builds the items) apart from the
     // style, layout and paint that follow; the lists made from here on use the wrapped observer.
     await session.execute(`

@@ -1,12 +1,16 @@
 // Keeps only the newest of overlapping loads: an answer that a later load overtook is dropped.
 
-/** Returns a function that wraps a load; its answer reaches `apply` only if no newer load started since. */
+/**
+ * Returns a function that wraps a load; its answer reaches `apply` only if no newer load started since.
+ * `fetch` is told how to ask that itself, for a part of the answer it shows early.
+ */
 export function latestAnswer() {
   let current = 0;
-  return async function load<T>(fetch: () => Promise<T>, apply: (value: T) => void): Promise<void> {
+  return async function load<T>(fetch: (isCurrent: () => boolean) => Promise<T>, apply: (value: T) => void): Promise<void> {
     const request = ++current;
-    const value = await fetch();
-    if (request === current) apply(value);
+    const isCurrent = () => request === current;
+    const value = await fetch(isCurrent);
+    if (isCurrent()) apply(value);
   };
 }
 

@@ -26,7 +26,7 @@ export function NoteCard(props: { note: NoteSummary; density: Density; now: numb
   return (
     <button
       type="button"
-      class="vt-note-card flex min-w-0 flex-col overflow-hidden rounded-lg border border-border-subtle bg-surface-elevated text-left text-text-primary shadow-sm transition-colors hover:border-border-default"
+      class="vt-note-card flex min-w-0 flex-col rounded-lg border border-border-subtle bg-surface-elevated text-left text-text-primary transition-colors hover:border-border-default"
       style={{ "min-height": `${sizes().minHeight}px` }}
       data-note-id={props.note.id}
       draggable={true}
@@ -37,7 +37,7 @@ export function NoteCard(props: { note: NoteSummary; density: Density; now: numb
       <Show when={cover()}>
         {(src) => (
           <img
-            class="vt-note-cover block w-full shrink-0 object-cover"
+            class="vt-note-cover block w-full shrink-0 rounded-t-[7px] object-cover"
             style={{ height: `${sizes().coverHeight}px` }}
             src={src()}
             alt=""
@@ -46,7 +46,8 @@ export function NoteCard(props: { note: NoteSummary; density: Density; now: numb
           />
         )}
       </Show>
-      <div class="flex min-h-0 flex-1 flex-col" style={{ padding: `${sizes().padding}px`, gap: `${sizes().gap}px` }}>
+      {/* The card draws its shadow outside itself (vault.css), so its parts clip their own overflow. */}
+      <div class="flex min-h-0 flex-1 flex-col overflow-hidden" style={{ padding: `${sizes().padding}px`, gap: `${sizes().gap}px` }}>
         <div class="vt-note-title line-clamp-2 font-semibold leading-snug" style={{ "font-size": `${sizes().titleSize}px` }}>
           <Show when={isNoteHidden(props.note.id, props.note.path)}>
             <span class="mr-1 inline-flex align-[-1px]">

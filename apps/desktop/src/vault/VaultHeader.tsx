@@ -26,7 +26,8 @@ const BUTTON =
 export interface VaultHeaderProps {
   title: string;
   locked: boolean;
-  count: number;
+  /** None while the list has not answered. */
+  count: number | null;
   view: VaultViewKind;
   sort: NoteSort;
   templates: readonly TemplateDto[];
@@ -47,7 +48,7 @@ export function VaultHeader(props: VaultHeaderProps) {
         </Show>
       </h2>
       <span class="vt-vault-count shrink-0 text-[12px] text-text-tertiary">
-        {props.count} {t.vault.notesUnit()}
+        {props.count === null ? "" : `${props.count} ${t.vault.notesUnit()}`}
       </span>
       <span class="flex-1" />
       <Show when={props.onNewNote}>

@@ -1,5 +1,5 @@
 // The vault view: the filtered notes as cards, list, calendar or timeline under its header; Ctrl+R rescans.
-import { createEffect, createMemo, createSignal, Match, on, onCleanup, onMount, Switch, type Accessor } from "solid-js";
+import { batch, createEffect, createMemo, createSignal, Match, on, onCleanup, onMount, Switch, type Accessor } from "solid-js";
 import { commands, type NoteSummary, type TemplateDto } from "@vantorel/core-bindings";
 import { setVaultSort, setVaultView, vaultDensity, vaultFilter, vaultSort, vaultView } from "../app/vaultPrefs";
 import { isUnderLockedFolder } from "../app/locks";
@@ -13,6 +13,8 @@ import { NoteList } from "./NoteList";
 import { CalendarView } from "./CalendarView";
 import { TimelineView } from "./TimelineView";
 import { EmptyState } from "./EmptyState";
+import { REVEAL_STEP } from "./createReveal";
+import { keepUnchangedNotes } from "./keptNotes";
 import { GraphView } from "../graph/GraphView";
 import { VectorMapView } from "../graph/VectorMapView";
 
@@ -25,22 +27,43 @@ export interface VaultViewProps {
   onNewFromTemplate: (name: string) => void;
 }
 
+const NO_NOTES: readonly NoteSummary[] = [];
+
 export function VaultView(props: VaultViewProps) {
   const [notes, setNotes] = createSignal<readonly NoteSummary[]>([]);
+  // Whether `notes` is the whole list; before its first answer it holds at most the first page.
+  const [whole, setWhole] = createSignal(false);
   // Relative times are measured from the moment the list arrived.
   const [now, setNow] = createSignal(Date.now());
+  const show = (list: readonly NoteSummary[], isWhole: boolean) =>
+    batch(() => {
+      setNow(Date.now());
+      setNotes((previous) => keepUnchangedNotes(previous, list));
+      if (isWhole) setWhole(true);
+    });
   const load = latestAnswer();
-  const reload = () =>
-    load(
-      () => listOrEmpty(() => commands.notesList(vaultSort(), 0, 0)),
-      (list) => {
-        setNow(Date.now());
-        setNotes(list);
+  const reload = () => {
+    const sort = vaultSort();
+    return load(
+      (isCurrent) => {
+        // Nothing shown yet: the first reveal step's notes come first, as the whole list of a large vault
+        // answers far later. Their objects are kept when the whole list comes, so their items stay built.
+        if (!whole()) {
+          void listOrEmpty(() => commands.notesList(sort, REVEAL_STEP, 0)).then((page) => {
+            if (isCurrent() && !whole()) show(page, false);
+          });
+        }
+        return listOrEmpty(() => commands.notesList(sort, 0, 0));
       },
+      (list) => show(list, true),
     );
+  };
   createEffect(on([vaultSort, props.refreshCounter], () => void reload()));
 
   const shown = createMemo(() => shownNotes(notes(), vaultFilter()));
+  // The cards and the list show the first page's notes as the start of the whole list; the other views and
+  // the count wait for the whole list.
+  const wholeShown = () => (whole() ? shown() : NO_NOTES);
   const folder = () => vaultFilter().folder;
   const title = () => filterTitle(vaultFilter(), { starred: t.sidebar.starred(), allNotes: t.vault.filterTitle() });
 
@@ -62,7 +85,7 @@ export function VaultView(props: VaultViewProps) {
       <VaultHeader
         title={title()}
         locked={folder() !== null && isUnderLockedFolder(folder()!)}
-        count={shown().length}
+        count={whole() ? shown().length : null}
         view={vaultView()}
         sort={vaultSort()}
         templates={props.templates}
@@ -74,22 +97,22 @@ export function VaultView(props: VaultViewProps) {
       <div class="vt-vault-body relative min-h-0 flex-1">
         <Switch>
           <Match when={vaultView() === "calendar"}>
-            <CalendarView notes={shown()} onChanged={props.onChanged} />
+            <CalendarView notes={wholeShown()} onChanged={props.onChanged} />
           </Match>
           <Match when={vaultView() === "timeline"}>
-            <TimelineView notes={shown()} now={now()} onChanged={props.onChanged} />
+            <TimelineView notes={wholeShown()} now={now()} onChanged={props.onChanged} />
           </Match>
           <Match when={vaultView() === "graph"}>
             <div class="vt-graph-body h-full">
-              <GraphView notes={shown()} />
+              <GraphView notes={wholeShown()} />
             </div>
           </Match>
           <Match when={vaultView() === "vector"}>
             <div class="vt-vector-body h-full">
-              <VectorMapView notes={shown()} />
+              <VectorMapView notes={wholeShown()} />
             </div>
           </Match>
-          <Match when={shown().length === 0}>
+          <Match when={whole() && shown().length === 0}>
             <EmptyState />
           </Match>
           <Match when={vaultView() === "list"}>

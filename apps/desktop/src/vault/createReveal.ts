@@ -28,10 +28,11 @@ export function createReveal(total: Accessor<number>): Reveal {
     );
     observer.observe(sentinel);
   });
-  // Observing afresh reports the sentinel's state again: one still in range after a step brings the next.
+  // Observing afresh reports the sentinel's state again: one still in range after a step brings the next,
+  // and one in range when more items arrive (the whole list after its first page) brings them.
   createEffect(
     on(
-      count,
+      [count, total],
       () => {
         if (!observer || !sentinel) return;
         observer.unobserve(sentinel);

@@ -1,4 +1,5 @@
-// The vault view's pure parts: the shown-note filter, calendar dating and grid, relative time, timeline groups, sort menu, rescan guard, reveal batches.
+// The vault view's pure parts: the shown-note filter, calendar dating and grid, relative time, timeline groups, sort menu, rescan guard, reveal batches,
+// the notes kept across list answers.
 import { describe, expect, it } from "vitest";
 import { filterTitle, noteFolder, shownNotes } from "./shownNotes";
 import { calendarDateKey, dayPreview, groupByCalendarDate, monthGrid, shiftMonth } from "./calendar";
@@ -8,6 +9,7 @@ import { dateKeyOf } from "./dates";
 import { sortMenuItems } from "./sortMenu";
 import { guardedRescan, isRescanKey } from "./rescan";
 import { batchStarts, gridBatchSize, gridColumns } from "./revealBatches";
+import { keepUnchangedNotes } from "./keptNotes";
 
 const NONE = { folder: null, tag: null, trash: false, starred: false };
 const note = (path: string, extra: { tags?: string[]; starred?: boolean } = {}) => ({ path, tags: extra.tags ?? [], starred: extra.starred ?? false });
@@ -199,5 +201,34 @@ describe("reveal batches", () => {
   ])("%s columns: batches of %s cards, whole rows", (columns, size) => {
     expect(gridBatchSize(120, columns)).toBe(size);
     expect(size % columns).toBe(0);
+  });
+});
+
+describe("notes kept across list answers", () => {
+  const summary = (id: string, extra: Record<string, unknown> = {}) => ({
+    id, path: `${id}.md`, title: id, excerpt: "", tags: ["a"], updated_at: 1, created_at: 1, word_count: 1,
+    backlink_count: 0, cover_url: null, starred: false, ...extra,
+  });
+  const previous = [summary("x"), summary("y"), summary("z")];
+
+  it("keeps the object of an unchanged note wherever it moved, in the new order, and drops the gone ones", () => {
+    const next = [summary("z"), summary("new"), summary("x")];
+    const kept = keepUnchangedNotes(previous, next);
+    expect(kept.map((n) => n.id)).toEqual(["z", "new", "x"]);
+    expect(kept[0]).toBe(previous[2]);
+    expect(kept[1]).toBe(next[1]);
+    expect(kept[2]).toBe(previous[0]);
+  });
+
+  it.each([
+    ["title", { title: "X" }],
+    ["starred", { starred: true }],
+    ["cover", { cover_url: "c.png" }],
+    ["a tag changed", { tags: ["b"] }],
+    ["a tag added", { tags: ["a", "b"] }],
+    ["the time", { updated_at: 2 }],
+  ])("takes the new object when %s differs", (_name, change) => {
+    const next = [summary("x", change)];
+    expect(keepUnchangedNotes(previous, next)[0]).toBe(next[0]);
   });
 });
