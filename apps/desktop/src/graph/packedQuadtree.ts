@@ -5,6 +5,24 @@
 
 const NONE = -1;
 
+/** The child (d3's order: bit 0 right, bit 1 bottom) of the box [x0, y0, x1, y1] that holds (x, y). */
+function quadrantOf(box: Float64Array, x: number, y: number): number {
+  return (Number(y >= (box[1] + box[3]) / 2) << 1) | Number(x >= (box[0] + box[2]) / 2);
+}
+
+/** Narrows the box to its child holding (x, y) and gives that child's index. */
+function halveTowards(box: Float64Array, x: number, y: number): number {
+  const xm = (box[0] + box[2]) / 2;
+  const right = Number(x >= xm);
+  if (right) box[0] = xm;
+  else box[2] = xm;
+  const ym = (box[1] + box[3]) / 2;
+  const bottom = Number(y >= ym);
+  if (bottom) box[1] = ym;
+  else box[3] = ym;
+  return (bottom << 1) | right;
+}
+
 export class PackedQuadtree {
   /** Bounds of the root quad; NaN while the tree is empty. */
   x0 = NaN;
@@ -27,6 +45,8 @@ export class PackedQuadtree {
   /** Per point: the coordinates the tree was built from (NaN: left out). */
   px = new Float64Array(0);
   py = new Float64Array(0);
+  /** Scratch bounds [x0, y0, x1, y1] of the quad an insertion is descending through. */
+  private readonly box = new Float64Array(4);
 
   /** Rebuilds the tree over the points' coordinates, reusing its storage. */
   build(xs: ArrayLike<number>, ys: ArrayLike<number>, n: number): this {
@@ -109,23 +129,17 @@ export class PackedQuadtree {
       this.root = this.quad(point);
       return;
     }
-    let { x0, y0, x1, y1 } = this;
-    let xm: number;
-    let ym: number;
-    let right: number;
-    let bottom: number;
+    const box = this.box;
+    box[0] = this.x0;
+    box[1] = this.y0;
+    box[2] = this.x1;
+    box[3] = this.y1;
     let parent = NONE;
     let i = 0;
     let node = this.root;
     while (this.head[node] === NONE) {
-      xm = (x0 + x1) / 2;
-      if ((right = Number(x >= xm))) x0 = xm;
-      else x1 = xm;
-      ym = (y0 + y1) / 2;
-      if ((bottom = Number(y >= ym))) y0 = ym;
-      else y1 = ym;
       parent = node;
-      i = (bottom << 1) | right;
+      i = halveTowards(box, x, y);
       node = this.children[4 * parent + i];
       if (node === NONE) {
         // The new quad first: making it may move the children to a larger array.
@@ -148,14 +162,9 @@ export class PackedQuadtree {
       if (parent === NONE) this.root = split;
       else this.children[4 * parent + i] = split;
       parent = split;
-      xm = (x0 + x1) / 2;
-      if ((right = Number(x >= xm))) x0 = xm;
-      else x1 = xm;
-      ym = (y0 + y1) / 2;
-      if ((bottom = Number(y >= ym))) y0 = ym;
-      else y1 = ym;
-      i = (bottom << 1) | right;
-      j = (Number(yp >= ym) << 1) | Number(xp >= xm);
+      // Both quadrants against the same middle: the older point's before the box is halved.
+      j = quadrantOf(box, xp, yp);
+      i = halveTowards(box, x, y);
     } while (i === j);
     const leaf = this.quad(point);
     this.children[4 * parent + j] = node;
