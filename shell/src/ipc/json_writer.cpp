@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "vantorel_core/path_text.hpp"
+#include "vantorel_storage/unicode.hpp"
 
 namespace vantorel_lib::wire {
 
@@ -43,14 +44,6 @@ std::size_t skip_ascii(std::string_view text, std::size_t pos) {
   }
   while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
   return pos;
-}
-
-// The scalar value of the well-formed sequence of `length` bytes at text[pos].
-char32_t decode_sequence(std::string_view text, std::size_t pos, int length) {
-  static constexpr unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
-  char32_t value = static_cast<unsigned char>(text[pos]) & kLeadBits[length];
-  for (int i = 1; i < length; ++i) value = (value << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
-  return value;
 }
 
 // The \u escape of one character (a surrogate pair above U+FFFF) into `escape`; its length.
@@ -173,8 +166,9 @@ void enclose_ascii_form(std::string& json, const AsciiForm& form, std::string_vi
     std::size_t lead = from - 1;
     while ((static_cast<unsigned char>(data[lead]) & 0xC0) == 0x80) --lead;  // back over continuation bytes
     char escape[12];
-    const std::size_t length = write_escape(
-        decode_sequence(std::string_view(data, old_size), lead, static_cast<int>(from - lead)), escape);
+    std::size_t at = lead;
+    const char32_t value = vantorel_storage::unicode::decode_at(std::string_view(data, old_size), at);
+    const std::size_t length = write_escape(value, escape);
     to -= length;
     std::memcpy(data + to, escape, length);
     from = lead;
