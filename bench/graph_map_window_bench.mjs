@@ -11,9 +11,9 @@
 // (target <= 1 s). BENCH_DEBUG=1 prints the page's state while it waits. Further programs (another build, say)
 // are measured in turn on the same vault, alternating, for figures from one run.
 import { spawnSync, execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { launch, startDisplay, tempHome, waitFor } from "../testing/ui/harness.mjs";
+import { loadAverage } from "./process_stats.mjs";
 
 const binary = process.argv[2] ?? "build/shell/vantorel";
 const writer = process.argv[3] ?? "build/bench/desktop_vault_writer";
@@ -142,7 +142,6 @@ const RESULT = `
 const median = (values) => (values.length === 0 ? NaN : [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]);
 const max = (values) => (values.length === 0 ? NaN : Math.max(...values));
 const ms = (value) => `${value.toFixed(1)} ms`;
-const load = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
 
 async function measure(session, view, command) {
   await session.execute(MEASURE, [view, command, seconds]);
@@ -189,7 +188,7 @@ try {
       await waitFor(async () => (await count()) === NOTES, 120000, "the notes never all loaded");
       await s.execute(INSTRUMENT);
       for (const [view, name, command] of [["graph", "graph", "graphData"], ["vector", "map", "vectorMap"]]) {
-        const loadBefore = load();
+        const loadBefore = loadAverage();
         report(name, label, await measure(s, view, command), loadBefore);
       }
     } finally {

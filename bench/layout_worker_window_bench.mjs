@@ -4,6 +4,7 @@
 // embeds for the given seconds (default 30): ticks that reached the page and the median time
 // between them; then the same ticks in V8 (this Node) for comparison.
 import { launch, startDisplay, tempHome } from "../testing/ui/harness.mjs";
+import { loadAverage } from "./process_stats.mjs";
 import { readFileSync } from "node:fs";
 import { forceSimulation, forceLink, forceManyBody, forceCenter, forceCollide } from "../apps/desktop/node_modules/d3-force/dist/d3-force.mjs";
 
@@ -12,7 +13,6 @@ const seconds = Number(process.argv[3] ?? 30);
 // The worker's hashed file name, as the program embeds it.
 const file = readFileSync(binary).toString("latin1").match(/layoutWorker-[A-Za-z0-9_-]+\.js/)?.[0];
 if (!file) throw new Error("no layout worker in the program");
-const load = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
 const home = tempHome();
 const { display, child } = await startDisplay();
 const app = await launch({ binary, home, display });
@@ -36,7 +36,7 @@ try {
   const at = await s.execute(`window.__jsc.worker.terminate(); return [window.__jsc.started, ...window.__jsc.at];`);
   const iv = at.slice(1).map((t, i) => t - at[i]);
   const sorted = [...iv.slice(1)].sort((a, b) => a - b);
-  console.log(`JavaScriptCore, program's worker: ${iv.length} ticks in ${seconds} s; first ${iv[0]?.toFixed(0)} ms, then median ${sorted[Math.floor(sorted.length / 2)]?.toFixed(0)} ms between ticks; load ${load()}`);
+  console.log(`JavaScriptCore, program's worker: ${iv.length} ticks in ${seconds} s; first ${iv[0]?.toFixed(0)} ms, then median ${sorted[Math.floor(sorted.length / 2)]?.toFixed(0)} ms between ticks; load ${loadAverage()}`);
 } finally {
   await app.close();
   await child.kill();
@@ -74,4 +74,4 @@ while (performance.now() - from < seconds * 1000 && ticks.length < 170) {
   ticks.push(performance.now() - start);
 }
 const later = ticks.slice(1).sort((a, b) => a - b);
-console.log(`V8 (Node ${process.version}): ${ticks.length} ticks; first ${ticks[0].toFixed(0)} ms, then median ${later[Math.floor(later.length / 2)].toFixed(0)} ms per tick; load ${load()}`);
+console.log(`V8 (Node ${process.version}): ${ticks.length} ticks; first ${ticks[0].toFixed(0)} ms, then median ${later[Math.floor(later.length / 2)].toFixed(0)} ms per tick; load ${loadAverage()}`);

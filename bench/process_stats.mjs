@@ -1,4 +1,4 @@
-// Linux process facts for the desktop benchmarks: the window's web process, and CPU time used.
+// Linux process facts for the desktop benchmarks: the window's web process, CPU time used, the load.
 import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
 
@@ -26,4 +26,9 @@ export function webProcessOf(pid) {
 export function cpuMs(pid) {
   const fields = statFields(pid);
   return ((Number(fields[11]) + Number(fields[12])) * 1000) / TICKS_PER_SECOND;
+}
+
+/** The 1, 5 and 15-minute load averages as the benchmarks print them beside their figures. */
+export function loadAverage() {
+  return readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
 }
